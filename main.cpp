@@ -95,13 +95,16 @@ int print_line(int fd, std::string_view text)
     _exit(2);
 }
 
+// A failure to write the diagnostic is ignored, a broken pipe included, so
+// that the exit status still tells of the failed line.
 void report_write_error(int error)
 {
     Text message;
     message.append("joinpath: write error: ");
     message.append(std::strerror(error));
     message.append("\n");
-    write_all(STDERR_FILENO, message.view()); // nowhere left to report a failure
+    signal(SIGPIPE, SIG_IGN);
+    write_all(STDERR_FILENO, message.view());
 }
 
 } // namespace

@@ -226,7 +226,8 @@ struct Launch {
     Fd standard_output;
     PipeSignal pipe_signal = PipeSignal::at_default;
     std::filesystem::path directory = "/";
-    Fd held_open; // by the test, for as long as the child runs
+    Fd held_open;                       // by the test, for as long as the child runs
+    bool standard_error_broken = false; // its reader gone before the start
 };
 
 struct Child {
@@ -258,6 +259,9 @@ void place(const Fd& fd, int target)
 Child start(Launch& launch)
 {
     auto [errors_read, errors_write] = make_pipe();
+    if (launch.standard_error_broken) {
+        errors_read.reset();
+    }
     const std::vector<char*> argv = c_strings(launch.command);
     const std::vector<char*> envp = c_strings(launch.environment);
     sigset_t mask;
@@ -328,7 +332,7 @@ Outcome finish(Child child, const Fd& output = Fd())
         ADD_FAILURE() << "waitpid: " << std::strerror(errno);
     }
     return {describe_status(status), output.get() < 0 ? "" : read_all(output.get()),
-            read_all(child.errors.get())};
+            child.errors.get() < 0 ? "" : read_all(child.errors.get())};
 }
 
 Outcome run(Launch launch, Sink sink = pipe_sink())
@@ -425,6 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"ThousandArguments",
                   [](Launch& l, const ScratchDir&) { l.command.resize(1001, "arg"); }},
         InputCase{"NoArgumentsAtAll", [](Launch& l, const ScratchDir&) { l.command.resize(1); }},
+        InputCase{"EmptyEnvironment", [](Launch& l, const ScratchDir&) { l.environment.clear(); }},
         InputCase{
             "UsualEnvironment",
             [](Launch& l, const ScratchDir&) {
@@ -508,6 +513,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    [] { return device_sink("/dev/null", O_RDONLY); },
                                    "Bad file descriptor"}),
     by_name);
+
+TEST(Joinpath, ExitsWithStatusOneWhenTheDiagnosticMeetsABrokenPipe)
+{
+    Launch launch;
+    launch.standard_error_broken = true;
+    EXPECT_EQ(run(std::move(launch), device_sink("/dev/full", O_WRONLY)).status, "exit 1");
+}
 
 // --- A broken pipe ends the process by SIGPIPE, however it was started ---
 
