@@ -14,7 +14,8 @@
 namespace {
 
 // A short line of text kept on the stack: at start-up a heap allocation
-// would cost more than the rest of the program's own work.
+// would cost more than the rest of the program's own work. Text beyond the
+// capacity is cut off; no line this program writes comes near it.
 class Text {
 public:
     void append(std::string_view piece)
