@@ -353,12 +353,13 @@ void PrintTo(PipeSignal pipe_signal, std::ostream* out) { *out << describe(pipe_
 
 // --- Standard output of every kind: the line arrives exactly ---
 
-struct OutputCase {
+// A kind of standard output, by name.
+struct SinkCase {
     const char* name;
     Sink (*make)();
 };
 
-class OutputKind : public testing::TestWithParam<OutputCase> {};
+class OutputKind : public testing::TestWithParam<SinkCase> {};
 
 TEST_P(OutputKind, ReceivesExactlyTheLine)
 {
@@ -369,10 +370,10 @@ TEST_P(OutputKind, ReceivesExactlyTheLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Joinpath, OutputKind,
-                         testing::Values(OutputCase{"EmptyRegularFile", file_sink},
-                                         OutputCase{"Pipe", pipe_sink},
-                                         OutputCase{"Socket", socket_sink},
-                                         OutputCase{"Terminal", terminal_sink}),
+                         testing::Values(SinkCase{"EmptyRegularFile", file_sink},
+                                         SinkCase{"Pipe", pipe_sink},
+                                         SinkCase{"Socket", socket_sink},
+                                         SinkCase{"Terminal", terminal_sink}),
                          by_name);
 
 // --- Nothing the caller passes in changes the output ---
@@ -523,12 +524,7 @@ TEST(Joinpath, ExitsWithStatusOneWhenTheDiagnosticMeetsABrokenPipe)
 
 // --- A broken pipe ends the process by SIGPIPE, however it was started ---
 
-struct ReaderCase {
-    const char* name;
-    Sink (*make)();
-};
-
-using BrokenPipeCase = std::tuple<ReaderCase, PipeSignal>;
+using BrokenPipeCase = std::tuple<SinkCase, PipeSignal>;
 
 class BrokenPipe : public testing::TestWithParam<BrokenPipeCase> {};
 
@@ -546,9 +542,9 @@ TEST_P(BrokenPipe, KillsTheProcessBySigpipe)
 
 INSTANTIATE_TEST_SUITE_P(
     Joinpath, BrokenPipe,
-    testing::Combine(
-        testing::Values(ReaderCase{"Pipe", pipe_sink}, ReaderCase{"Socket", socket_sink}),
-        testing::Values(PipeSignal::at_default, PipeSignal::ignored, PipeSignal::blocked)),
+    testing::Combine(testing::Values(SinkCase{"Pipe", pipe_sink}, SinkCase{"Socket", socket_sink}),
+                     testing::Values(PipeSignal::at_default, PipeSignal::ignored,
+                                     PipeSignal::blocked)),
     [](const auto& row) { return std::get<0>(row.param).name + describe(std::get<1>(row.param)); });
 
 // --- The descriptor's mode is the caller's ---
