@@ -6,8 +6,8 @@
 // further on, so that drift in the machine's speed is shared by them all.
 // Wall time is measured from spawn to reaped exit. Page faults and peak
 // memory are measured separately, under ptrace, from exec to exit, so that
-// what the spawning process itself owns does not count. The first
-// contestant is the baseline for the ratios. Every contestant must write
+// what the spawning process itself owns does not count. The first two
+// contestants are the baselines for the ratios. Every contestant must write
 // exactly "a/b/c\n".
 
 #include <fcntl.h>
@@ -223,11 +223,16 @@ int main(int argc, char** argv)
 
     std::printf("%ld interleaved runs of each; %ld cores of %s\n\n", rounds,
                 sysconf(_SC_NPROCESSORS_ONLN), cpu_model().c_str());
-    std::printf("| program | median wall time per run | ratio to %s | minor page faults per run "
-                "| peak resident memory |\n",
-                contestants.front().name.c_str());
-    std::printf("| --- | ---: | ---: | ---: | ---: |\n");
-    const double baseline = median(contestants.front().wall_us);
+    const std::size_t baselines = std::min<std::size_t>(count, 2);
+    std::printf("| program | median wall time per run |");
+    for (std::size_t i = 0; i < baselines; ++i) {
+        std::printf(" ratio to %s |", contestants[i].name.c_str());
+    }
+    std::printf(" minor page faults per run | peak resident memory |\n| --- | ---: |");
+    for (std::size_t i = 0; i < baselines; ++i) {
+        std::printf(" ---: |");
+    }
+    std::printf(" ---: | ---: |\n");
     for (const Contestant& contestant : contestants) {
         std::vector<long> faults;
         std::vector<long> peaks;
@@ -237,8 +242,11 @@ int main(int argc, char** argv)
             peaks.push_back(footprint.peak_kib);
         }
         const double wall = median(contestant.wall_us);
-        std::printf("| %s | %.0f µs | %.3f | %ld | %ld KiB |\n", contestant.name.c_str(), wall,
-                    wall / baseline, median(faults), median(peaks));
+        std::printf("| %s | %.0f µs |", contestant.name.c_str(), wall);
+        for (std::size_t i = 0; i < baselines; ++i) {
+            std::printf(" %.3f |", wall / median(contestants[i].wall_us));
+        }
+        std::printf(" %ld | %ld KiB |\n", median(faults), median(peaks));
     }
     return 0;
 }

@@ -1,0 +1,53 @@
+// joinpath's system calls through the C library, for every platform and for
+// the sanitized build.
+
+#include "system.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+// The C library reports failure as -1 and the reason in errno.
+long result(long value) { return value < 0 ? -errno : value; }
+
+int set_action(int signal, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    return static_cast<int>(result(sigaction(signal, &action, nullptr)));
+}
+
+} // namespace
+
+namespace os {
+
+long write(int fd, const char* bytes, std::size_t size) { return result(::write(fd, bytes, size)); }
+
+int wait_until_writable(int fd)
+{
+    pollfd ready{.fd = fd, .events = POLLOUT, .revents = 0};
+    return static_cast<int>(result(poll(&ready, 1, -1)));
+}
+
+int unblock_signal(int signal)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    return static_cast<int>(result(sigprocmask(SIG_UNBLOCK, &set, nullptr)));
+}
+
+int ignore_signal(int signal) { return set_action(signal, SIG_IGN); }
+
+int restore_default_action(int signal) { return set_action(signal, SIG_DFL); }
+
+int raise_signal(int signal) { return static_cast<int>(result(raise(signal))); }
+
+void exit_process(int status) { _exit(status); }
+
+} // namespace os

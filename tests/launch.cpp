@@ -1,0 +1,329 @@
+#include "launch.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+Fd& Fd::operator=(Fd&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+void Fd::reset()
+{
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+    fd_ = -1;
+}
+
+Fd open_fd(const char* path, int flags)
+{
+    const int fd = open(path, flags | O_CLOEXEC);
+    if (fd < 0) {
+        ADD_FAILURE() << "open " << path << ": " << std::strerror(errno);
+    }
+    return Fd(fd);
+}
+
+Fd duplicate(const Fd& fd) { return Fd(fcntl(fd.get(), F_DUPFD_CLOEXEC, 0)); }
+
+Ends make_pipe()
+{
+    std::array<int, 2> ends{-1, -1};
+    if (pipe2(ends.data(), O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+        return {};
+    }
+    return {Fd(ends[0]), Fd(ends[1])};
+}
+
+Ends make_socket_pair()
+{
+    std::array<int, 2> ends{-1, -1};
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0) {
+        ADD_FAILURE() << "socketpair: " << std::strerror(errno);
+        return {};
+    }
+    return {Fd(ends[0]), Fd(ends[1])};
+}
+
+// Raw mode, so that the line discipline passes the bytes through unchanged.
+Ends make_terminal()
+{
+    std::array<int, 2> ends{-1, -1};
+    if (openpty(&ends.front(), &ends.back(), nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "openpty: " << std::strerror(errno);
+        return {};
+    }
+    Fd master(ends[0]);
+    Fd slave(ends[1]);
+    termios mode{};
+    tcgetattr(slave.get(), &mode);
+    cfmakeraw(&mode);
+    tcsetattr(slave.get(), TCSANOW, &mode);
+    fcntl(master.get(), F_SETFD, FD_CLOEXEC);
+    fcntl(slave.get(), F_SETFD, FD_CLOEXEC);
+    return {std::move(master), std::move(slave)};
+}
+
+std::string read_all(int fd)
+{
+    std::string bytes;
+    std::array<char, 4096> buffer{};
+    ssize_t count = 0;
+    while ((count = read(fd, buffer.data(), buffer.size())) > 0) {
+        bytes.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+    return bytes;
+}
+
+std::string read_file(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+bool is_non_blocking(int fd) { return (fcntl(fd, F_GETFL) & O_NONBLOCK) != 0; }
+
+void set_non_blocking(const Fd& fd)
+{
+    fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) | O_NONBLOCK);
+}
+
+std::size_t fill(const Fd& pipe)
+{
+    const std::string filler(4096, 'x');
+    std::size_t filled = 0;
+    for (const std::size_t chunk : {filler.size(), std::size_t{1}}) {
+        ssize_t count = 0;
+        while ((count = write(pipe.get(), filler.data(), chunk)) > 0) {
+            filled += static_cast<std::size_t>(count);
+        }
+    }
+    return filled;
+}
+
+std::string read_exactly(const Fd& fd, std::size_t size)
+{
+    std::string bytes(size, '\0');
+    std::size_t done = 0;
+    ssize_t count = 0;
+    while (done < size && ready_in_time(fd.get()) &&
+           (count = read(fd.get(), &bytes[done], size - done)) > 0) {
+        done += static_cast<std::size_t>(count);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+ScratchDir::ScratchDir()
+{
+    std::string pattern = testing::TempDir() + "joinpath-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+    }
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() { std::filesystem::remove_all(path_); }
+
+Sink pipe_sink()
+{
+    Ends pipe = make_pipe();
+    return {std::move(pipe.second), std::move(pipe.first)};
+}
+
+Sink socket_sink()
+{
+    Ends sockets = make_socket_pair();
+    return {std::move(sockets.second), std::move(sockets.first)};
+}
+
+Sink terminal_sink()
+{
+    Ends terminal = make_terminal();
+    return {std::move(terminal.second), std::move(terminal.first)};
+}
+
+Sink file_sink()
+{
+    std::string path = testing::TempDir() + "joinpath-out-XXXXXX";
+    Fd child_end(mkostemp(path.data(), O_CLOEXEC));
+    Fd test_end = open_fd(path.c_str(), O_RDONLY);
+    unlink(path.c_str());
+    return {std::move(child_end), std::move(test_end)};
+}
+
+Sink device_sink(const char* path, int flags) { return {open_fd(path, flags), Fd()}; }
+
+Sink closed_sink() { return {}; }
+
+std::string describe(PipeSignal pipe_signal)
+{
+    switch (pipe_signal) {
+    case PipeSignal::at_default:
+        return "SigpipeDefault";
+    case PipeSignal::ignored:
+        return "SigpipeIgnored";
+    case PipeSignal::blocked:
+        return "SigpipeBlocked";
+    }
+    return "";
+}
+
+namespace {
+
+std::vector<char*> c_strings(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (std::string& string : strings) {
+        pointers.push_back(string.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Places fd at target in the child, or closes target when fd is empty.
+void place(const Fd& fd, int target)
+{
+    if (fd.get() < 0) {
+        close(target);
+    } else {
+        dup2(fd.get(), target);
+    }
+}
+
+std::string describe_status(int status)
+{
+    if (WIFEXITED(status)) {
+        return "exit " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        return std::string("killed by SIG") + sigabbrev_np(WTERMSIG(status));
+    }
+    return "wait status " + std::to_string(status);
+}
+
+// A child that has not ended by then is taken to hang.
+constexpr std::chrono::milliseconds deadline{10'000};
+
+} // namespace
+
+Child start(Launch& launch)
+{
+    const std::vector<char*> argv = c_strings(launch.command);
+    const std::vector<char*> envp = c_strings(launch.environment);
+    sigset_t mask;
+    sigemptyset(&mask);
+    if (launch.pipe_signal == PipeSignal::blocked) {
+        sigaddset(&mask, SIGPIPE);
+    }
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to exec.
+        place(launch.standard_input, STDIN_FILENO);
+        place(launch.standard_output, STDOUT_FILENO);
+        place(launch.standard_error.child_end, STDERR_FILENO);
+        signal(SIGPIPE, launch.pipe_signal == PipeSignal::ignored ? SIG_IGN : SIG_DFL);
+        sigprocmask(SIG_SETMASK, &mask, nullptr);
+        if (chdir(launch.directory.c_str()) == 0) {
+            execve(argv[0], argv.data(), envp.data());
+        }
+        _exit(127);
+    }
+    if (pid < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+    }
+    launch.standard_input.reset();
+    launch.standard_output.reset();
+    launch.standard_error.child_end.reset();
+    return {pid, std::move(launch.standard_error.test_end)};
+}
+
+bool ready_in_time(int fd)
+{
+    pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
+    return poll(&ready, 1, static_cast<int>(deadline.count())) == 1;
+}
+
+bool comes_true_in_time(const std::function<bool()>& question)
+{
+    const auto give_up = std::chrono::steady_clock::now() + deadline;
+    while (!question()) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+Outcome finish(Child child, const Fd& output)
+{
+    const Fd exited(static_cast<int>(syscall(SYS_pidfd_open, child.pid, 0)));
+    if (exited.get() < 0) {
+        ADD_FAILURE() << "pidfd_open: " << std::strerror(errno)
+                      << "; the child cannot be waited for with a deadline, and was killed";
+        kill(child.pid, SIGKILL);
+    } else if (!ready_in_time(exited.get())) {
+        ADD_FAILURE() << "the child did not end, and was killed";
+        kill(child.pid, SIGKILL);
+    }
+    int status = 0;
+    if (waitpid(child.pid, &status, 0) != child.pid) {
+        ADD_FAILURE() << "waitpid: " << std::strerror(errno);
+    }
+    return {describe_status(status), output.get() < 0 ? "" : read_all(output.get()),
+            child.errors.get() < 0 ? "" : read_all(child.errors.get())};
+}
+
+Outcome run(Launch launch, Sink sink)
+{
+    launch.standard_output = std::move(sink.child_end);
+    return finish(start(launch), sink.test_end);
+}
+
+namespace {
+
+// The first word of a file under /proc/PID/ as a number, or -1 if it is
+// not one.
+long first_number(pid_t pid, const std::string& file)
+{
+    std::string word;
+    std::ifstream("/proc/" + std::to_string(pid) + "/" + file) >> word;
+    if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos) {
+        return -1;
+    }
+    return std::stol(word);
+}
+
+} // namespace
+
+pid_t first_child(pid_t pid)
+{
+    return static_cast<pid_t>(first_number(pid, "task/" + std::to_string(pid) + "/children"));
+}
+
+// The file says "running" while the process runs.
+long blocked_in(pid_t pid) { return first_number(pid, "syscall"); }

@@ -1,0 +1,141 @@
+// Starts a program as a separate process under one condition that a caller
+// can arrange (its descriptors, SIGPIPE's disposition and mask, environment
+// and working directory), and collects what the caller sees of it: the
+// bytes it wrote and its wait status. Every wait has a deadline, so that a
+// program that hangs fails its test instead of stalling the suite.
+
+#pragma once
+
+#include <fcntl.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// An owned file descriptor, closed when it goes; -1 when empty.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept;
+    ~Fd() { reset(); }
+
+    [[nodiscard]] int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset();
+
+private:
+    int fd_ = -1;
+};
+
+Fd open_fd(const char* path, int flags);
+Fd duplicate(const Fd& fd);
+
+// The two ends of a pipe (read end first), a socket pair, or a terminal in
+// raw mode (master first).
+struct Ends {
+    Fd first;
+    Fd second;
+};
+
+Ends make_pipe();
+Ends make_socket_pair();
+Ends make_terminal();
+
+// Reads until end of file, or until a terminal master reports that the
+// slave's last holder has gone.
+std::string read_all(int fd);
+std::string read_file(const std::filesystem::path& path);
+
+bool is_non_blocking(int fd);
+void set_non_blocking(const Fd& fd);
+
+// Writes to a non-blocking pipe until it takes no more; returns the count.
+std::size_t fill(const Fd& pipe);
+
+// Reads size bytes, or fewer if they do not arrive in time.
+std::string read_exactly(const Fd& fd, std::size_t size);
+
+class ScratchDir {
+public:
+    ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    ScratchDir(ScratchDir&&) = delete;
+    ScratchDir& operator=(ScratchDir&&) = delete;
+    ~ScratchDir();
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Where one of the child's outputs goes, and where the test reads what
+// arrived there once the child has ended. An empty child end is a closed
+// descriptor in the child.
+struct Sink {
+    Fd child_end;
+    Fd test_end;
+};
+
+Sink pipe_sink();
+Sink socket_sink();
+Sink terminal_sink();
+Sink file_sink();
+Sink device_sink(const char* path, int flags);
+Sink closed_sink();
+
+enum class PipeSignal { at_default, ignored, blocked };
+
+std::string describe(PipeSignal pipe_signal);
+
+// One condition to start joinpath, or a command that runs it, under.
+struct Launch {
+    std::vector<std::string> command{JOINPATH};
+    std::vector<std::string> environment;
+    Fd standard_input = open_fd("/dev/null", O_RDONLY);
+    Fd standard_output;
+    Sink standard_error = pipe_sink();
+    PipeSignal pipe_signal = PipeSignal::at_default;
+    std::filesystem::path directory = "/";
+    Fd held_open; // by the test, for as long as the child runs
+};
+
+struct Child {
+    pid_t pid = -1;
+    Fd errors;
+};
+
+Child start(Launch& launch);
+
+struct Outcome {
+    std::string status; // "exit N" or "killed by SIGNAME"
+    std::string output;
+    std::string errors;
+};
+
+// Whether fd has something to read before the deadline.
+bool ready_in_time(int fd);
+
+// Asks until the answer is yes or the deadline has passed.
+bool comes_true_in_time(const std::function<bool()>& question);
+
+// Waits for the child, then reads output and its standard error, which is
+// safe while they stay well under a pipe's capacity.
+Outcome finish(Child child, const Fd& output = Fd());
+
+Outcome run(Launch launch, Sink sink = pipe_sink());
+
+// The first child of pid, or -1 if it has none yet.
+pid_t first_child(pid_t pid);
+
+// The number of the system call that pid is blocked in, or -1 if it is
+// not blocked in one.
+long blocked_in(pid_t pid);
