@@ -1,0 +1,48 @@
+# cmake --build build --target package: build/joinpath_<version>_amd64.deb.
+# The package holds the installed program and, beyond what cmake --install
+# puts in place, what Debian asks of a package: the manual page and the
+# changelog compressed, and the copyright file.
+
+find_program(GZIP gzip REQUIRED)
+set(docs ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
+foreach(pair "joinpath.1;joinpath.1.gz" "CHANGELOG;changelog.gz")
+  list(GET pair 0 source)
+  list(GET pair 1 compressed)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND sh -c "${GZIP} -9n < \"$0\" > \"$1\"" ${PROJECT_SOURCE_DIR}/${source} ${compressed}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source} VERBATIM)
+  list(APPEND compressed_files ${PROJECT_BINARY_DIR}/${compressed})
+endforeach()
+add_custom_target(compressed_docs ALL DEPENDS ${compressed_files})
+
+install(FILES ${PROJECT_BINARY_DIR}/joinpath.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_BINARY_DIR}/changelog.gz packaging/copyright DESTINATION ${docs}
+        COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES packaging/joinpath.lintian-overrides DESTINATION share/lintian/overrides
+        RENAME joinpath COMPONENT debian EXCLUDE_FROM_ALL)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL program debian)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "joinpath developers <dev@joinpath.invalid>")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "joinpath joins the path elements a, b and c with single / separators and
+writes the result, a/b/c, as one line on standard output, in one write.
+The path is formed lexically: nothing is looked up, opened or created.
+It reads no arguments, input, environment or files.
+.
+A failed write is reported on standard error with exit status 1, and a
+broken pipe ends it by SIGPIPE. It needs nothing at run time, not even a
+C library.")
+include(CPack)
