@@ -524,7 +524,7 @@ INSTANTIATE_TEST_SUITE_P(Joinpath, ErrorMessage,
                                          ErrnoCase{"FileTooLarge", EFBIG},
                                          ErrnoCase{"NoSuchDevice", ENXIO},
                                          ErrnoCase{"ConnectionReset", ECONNRESET},
-                                         ErrnoCase{"UnknownToTheCLibrary", 4000}),
+                                         ErrnoCase{"UnknownToTheCLibrary", 1000}),
                          by_name);
 
 // Fills a non-blocking pipe, starts joinpath on it under strace and drains
