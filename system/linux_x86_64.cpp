@@ -25,15 +25,22 @@ asm(R"(
     .globl _start
     .type _start, @function
 _start:
-    xor %ebp, %ebp       # outermost frame: %rbp is zero
-    call main            # %rsp is still as the kernel aligned it
-    mov %eax, %edi       # main's result is exit_group's first argument
-    mov $231, %eax       # exit_group: no C runtime to flush, nothing to run at exit
-    syscall
+    xor %ebp, %ebp       # calls: %rbp of zero marks the outermost frame
+    call main            # entry: %rsp is 16-byte aligned, as a call needs
+    mov %eax, %edi       # calls: main returns in %eax; system calls: first argument in %rdi
+    mov $231, %eax       # system calls: the number, exit_group's, in %rax
+    syscall              # entry: nothing to return to, so nothing follows
     .size _start, . - _start
 )");
 
 namespace {
+
+long syscall0(long number)
+{
+    long result = number;
+    asm volatile("syscall" : "+a"(result) : : "rcx", "r11", "memory");
+    return result;
+}
 
 long syscall1(long number, long a)
 {
@@ -75,6 +82,8 @@ long address(const void* pointer)
 }
 
 // The kernel's own layouts and values, which differ from the C library's.
+// Its signal set is 64 bits, and no handler is ever installed, so no
+// restorer is needed.
 struct pollfd {
     int fd;
     short events;
@@ -128,7 +137,7 @@ int restore_default_action(int signal) { return set_action(signal, default_actio
 
 int raise_signal(int signal)
 {
-    const long self = syscall1(__NR_getpid, 0);
+    const long self = syscall0(__NR_getpid);
     return static_cast<int>(syscall2(__NR_kill, self, signal));
 }
 
