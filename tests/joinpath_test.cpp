@@ -177,6 +177,8 @@ TEST(Joinpath, CreatesNothingInTheWorkingDirectory)
 
 // --- A write that fails is reported, and the exit status says so ---
 
+Sink full_device() { return device_sink("/dev/full", O_WRONLY); }
+
 struct WriteErrorCase {
     const char* name;
     Sink (*make)();
@@ -194,8 +196,7 @@ TEST_P(WriteError, IsReportedWithStatusOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Joinpath, WriteError,
-    testing::Values(WriteErrorCase{"FullDevice", [] { return device_sink("/dev/full", O_WRONLY); },
-                                   "No space left on device"},
+    testing::Values(WriteErrorCase{"FullDevice", full_device, "No space left on device"},
                     WriteErrorCase{"Closed", closed_sink, "Bad file descriptor"},
                     WriteErrorCase{"OpenedReadOnly",
                                    [] { return device_sink("/dev/null", O_RDONLY); },
@@ -210,7 +211,7 @@ TEST_P(DiagnosticLost, StillExitsWithStatusOne)
 {
     Launch launch;
     launch.standard_error = GetParam().make();
-    const Outcome outcome = run(std::move(launch), device_sink("/dev/full", O_WRONLY));
+    const Outcome outcome = run(std::move(launch), full_device());
     EXPECT_EQ(outcome.status, "exit 1");
     EXPECT_EQ(outcome.errors.find("joinpath"), std::string::npos);
 }
@@ -392,8 +393,6 @@ TEST_P(InjectedFault, IsHandled)
     });
     EXPECT_EQ(calls, fault.calls);
 }
-
-Sink full_device() { return device_sink("/dev/full", O_WRONLY); }
 
 constexpr const char* would_block =
     R"(write(1, "a/b/c\n", 6) = -1 EAGAIN (Resource temporarily unavailable) (INJECTED))";
