@@ -3,7 +3,11 @@
 # puts in place, what Debian asks of a package: the manual page and the
 # changelog compressed, and the copyright file.
 
-find_program(GZIP gzip REQUIRED)
+find_program(GZIP gzip)
+if(NOT GZIP)
+  message(STATUS "No gzip, so no package target")
+  return()
+endif()
 set(docs ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
 foreach(pair "joinpath.1;joinpath.1.gz" "CHANGELOG;changelog.gz")
   list(GET pair 0 source)
