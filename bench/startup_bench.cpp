@@ -184,6 +184,18 @@ template <typename T> T median(std::vector<T> values)
     return *middle;
 }
 
+// The first three fields of /proc/loadavg: runnable processes over 1, 5
+// and 15 minutes.
+std::string load_average()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one;
+    std::string five;
+    std::string fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
 std::string cpu_model()
 {
     std::ifstream cpuinfo("/proc/cpuinfo");
@@ -213,6 +225,7 @@ int main(int argc, char** argv)
     for (const Contestant& contestant : contestants) {
         check_output(contestant);
     }
+    const std::string load_before = load_average();
     const std::size_t count = contestants.size();
     for (long round = 0; round < rounds; ++round) {
         for (std::size_t turn = 0; turn < count; ++turn) {
@@ -221,8 +234,10 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("%ld interleaved runs of each; %ld cores of %s\n\n", rounds,
-                sysconf(_SC_NPROCESSORS_ONLN), cpu_model().c_str());
+    std::printf("%ld interleaved runs of each; %ld cores of %s; load average %s before, %s "
+                "after\n\n",
+                rounds, sysconf(_SC_NPROCESSORS_ONLN), cpu_model().c_str(), load_before.c_str(),
+                load_average().c_str());
     const std::size_t baselines = std::min<std::size_t>(count, 2);
     std::printf("| program | median wall time per run |");
     for (std::size_t i = 0; i < baselines; ++i) {

@@ -49,4 +49,5 @@ It reads no arguments, input, environment or files.
 A failed write is reported on standard error with exit status 1, and a
 broken pipe ends it by SIGPIPE. It needs nothing at run time, not even a
 C library.")
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/fix_control.cmake)
 include(CPack)

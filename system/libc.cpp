@@ -3,11 +3,13 @@
 
 #include "system.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -28,11 +30,21 @@ namespace os {
 
 long write(int fd, const char* bytes, std::size_t size) { return result(::write(fd, bytes, size)); }
 
+int is_non_blocking(int fd)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    return flags < 0 ? -errno : static_cast<int>((flags & O_NONBLOCK) != 0);
+}
+
 int wait_until_writable(int fd)
 {
     pollfd ready{.fd = fd, .events = POLLOUT, .revents = 0};
     return static_cast<int>(result(poll(&ready, 1, -1)));
 }
+
+void pause_for(int milliseconds) { poll(nullptr, 0, milliseconds); }
+
+int close(int fd) { return static_cast<int>(result(::close(fd))); }
 
 int unblock_signal(int signal)
 {
@@ -49,5 +61,10 @@ int restore_default_action(int signal) { return set_action(signal, SIG_DFL); }
 int raise_signal(int signal) { return static_cast<int>(result(raise(signal))); }
 
 void exit_process(int status) { _exit(status); }
+
+std::string_view error_message(int error)
+{
+    return std::string_view(std::strerror(error)).substr(0, longest_message);
+}
 
 } // namespace os

@@ -5,33 +5,40 @@
 // The rules of the ABI that this file relies on, stated once:
 // - Entry: the kernel jumps to _start with %rsp pointing at argc, 16-byte
 //   aligned, the direction flag clear, and no return address to go back to.
-// - Calls: %rsp is 16-byte aligned at a call instruction; a function returns
-//   an int in %eax; %rbp of zero marks the outermost frame for debuggers.
+// - Calls: %rsp is 16-byte aligned at a call instruction; %rbp of zero marks
+//   the outermost frame for debuggers.
 // - System calls: the number goes in %rax and the arguments in %rdi, %rsi,
 //   %rdx and %r10; the result comes back in %rax, -4095 to -1 being a negated
 //   errno. The syscall instruction overwrites %rcx and %r11 and nothing else.
 //   The kernel may read or write any memory that an argument points to.
 
+#include "error_messages.h"
 #include "system.h"
 
 #include <asm/unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 
-// The process starts here. main takes no arguments, and what it returns is
-// the exit status.
+// The process starts here, and start_program never returns.
 asm(R"(
     .text
     .globl _start
     .type _start, @function
 _start:
     xor %ebp, %ebp       # calls: %rbp of zero marks the outermost frame
-    call main            # entry: %rsp is 16-byte aligned, as a call needs
-    mov %eax, %edi       # calls: main returns in %eax; system calls: first argument in %rdi
-    mov $231, %eax       # system calls: the number, exit_group's, in %rax
-    syscall              # entry: nothing to return to, so nothing follows
+    call start_program   # entry: %rsp is 16-byte aligned, as a call needs
+    hlt                  # entry: nothing to return to, so stop if it ever does
     .size _start, . - _start
 )");
+
+// The program's main, under a name that this file may call: C++ lets no
+// program call main by its own name.
+extern "C" int program_main() asm("main");
+
+// Called only from _start's assembly, which link-time optimisation cannot
+// see into: hence used, which keeps it and, through it, main.
+extern "C" [[noreturn, gnu::used]] void start_program() { os::exit_process(program_main()); }
 
 namespace {
 
@@ -90,6 +97,8 @@ struct pollfd {
     short revents;
 };
 constexpr short poll_out = 0x4;
+constexpr long get_status_flags = 3; // F_GETFL
+constexpr long non_blocking = 04000; // O_NONBLOCK
 
 struct kernel_sigaction {
     unsigned long handler;
@@ -118,11 +127,21 @@ long write(int fd, const char* bytes, std::size_t size)
     return syscall3(__NR_write, fd, address(bytes), static_cast<long>(size));
 }
 
+int is_non_blocking(int fd)
+{
+    const long flags = syscall2(__NR_fcntl, fd, get_status_flags);
+    return flags < 0 ? static_cast<int>(flags) : static_cast<int>((flags & non_blocking) != 0);
+}
+
 int wait_until_writable(int fd)
 {
     pollfd ready{.fd = fd, .events = poll_out, .revents = 0};
     return static_cast<int>(syscall3(__NR_poll, address(&ready), 1, -1));
 }
+
+void pause_for(int milliseconds) { syscall3(__NR_poll, 0, 0, milliseconds); }
+
+int close(int fd) { return static_cast<int>(syscall1(__NR_close, fd)); }
 
 int unblock_signal(int signal)
 {
@@ -135,16 +154,38 @@ int ignore_signal(int signal) { return set_action(signal, ignore_action); }
 
 int restore_default_action(int signal) { return set_action(signal, default_action); }
 
+// tgkill, as the C library's raise does: the kernel refuses a process or
+// thread id of zero or less, so that a failed getpid or gettid cannot turn
+// the call into a signal for a whole process group or for every process.
 int raise_signal(int signal)
 {
-    const long self = syscall0(__NR_getpid);
-    return static_cast<int>(syscall2(__NR_kill, self, signal));
+    const long process = syscall0(__NR_getpid);
+    const long thread = syscall0(__NR_gettid);
+    return static_cast<int>(syscall3(__NR_tgkill, process, thread, signal));
 }
 
+// As the C library's _exit: should exit_group be refused (by a seccomp
+// filter, say), the exit of this one thread ends the process as well, and
+// should that be refused too, hlt faults in user mode and the kernel kills
+// the process.
 void exit_process(int status)
 {
     syscall1(__NR_exit_group, status);
-    __builtin_unreachable();
+    syscall1(__NR_exit, status);
+    for (;;) {
+        asm volatile("hlt");
+    }
+}
+
+// glibc's words, kept in error_messages.h: the message for errno N follows
+// the Nth NUL.
+std::string_view error_message(int error)
+{
+    std::string_view rest = error_messages::text;
+    for (int skipped = 0; skipped < error && !rest.empty(); ++skipped) {
+        rest = {std::next(std::find(rest.begin(), rest.end(), '\0')), rest.end()};
+    }
+    return {rest.begin(), std::find(rest.begin(), rest.end(), '\0')};
 }
 
 } // namespace os

@@ -8,22 +8,37 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace os {
 
 long write(int fd, const char* bytes, std::size_t size);
 
+// 1 if fd is in non-blocking mode, 0 if not. Asking changes nothing.
+int is_non_blocking(int fd);
+
 // Waits, with no time limit, until fd can take more bytes.
 int wait_until_writable(int fd);
+
+// Waits for the given time, or less if a signal comes.
+void pause_for(int milliseconds);
+
+// Closes fd once; it is gone afterwards even if this fails.
+int close(int fd);
 
 int unblock_signal(int signal);
 int ignore_signal(int signal);
 int restore_default_action(int signal);
 
-// Sends signal to this process; an unblocked signal arrives before the
-// call returns.
+// Sends signal to this process and nowhere else; an unblocked signal
+// arrives before the call returns.
 int raise_signal(int signal);
 
 [[noreturn]] void exit_process(int status);
+
+// What the C library's strerror says of error, at most longest_message
+// bytes, or nothing if it has no message for it.
+constexpr std::size_t longest_message = 128;
+std::string_view error_message(int error);
 
 } // namespace os

@@ -5,12 +5,16 @@
 #include "launch.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -204,16 +208,16 @@ INSTANTIATE_TEST_SUITE_P(
     by_name);
 
 // The diagnostic is best effort: a standard error that cannot take it at
-// once loses it, and the status still tells of the failure.
+// once loses it, and the status still tells of the failure: neither a
+// closed one, nor a broken one (which must not kill joinpath by SIGPIPE),
+// nor a full one (which must not make it wait).
 class DiagnosticLost : public testing::TestWithParam<SinkCase> {};
 
 TEST_P(DiagnosticLost, StillExitsWithStatusOne)
 {
     Launch launch;
     launch.standard_error = GetParam().make();
-    const Outcome outcome = run(std::move(launch), full_device());
-    EXPECT_EQ(outcome.status, "exit 1");
-    EXPECT_EQ(outcome.errors.find("joinpath"), std::string::npos);
+    EXPECT_EQ(run(std::move(launch), full_device()).status, "exit 1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Joinpath, DiagnosticLost,
@@ -258,6 +262,18 @@ INSTANTIATE_TEST_SUITE_P(
                                      PipeSignal::blocked)),
     [](const auto& row) { return std::get<0>(row.param).name + describe(std::get<1>(row.param)); });
 
+// Only SIGPIPE is unblocked: another signal that the caller left blocked and
+// pending stays so, and does not end the process instead.
+TEST(Joinpath, BrokenPipeUnblocksOnlySigpipe)
+{
+    Sink sink = pipe_sink();
+    sink.test_end.reset();
+    Launch launch;
+    launch.pipe_signal = PipeSignal::blocked;
+    launch.pending_signal = SIGUSR1;
+    EXPECT_EQ(run(std::move(launch), std::move(sink)).status, "killed by SIGPIPE");
+}
+
 // --- The descriptor's mode is the caller's ---
 
 TEST(Joinpath, LeavesABlockingPipeBlocking)
@@ -267,6 +283,32 @@ TEST(Joinpath, LeavesABlockingPipeBlocking)
     launch.standard_output = duplicate(write_end);
     EXPECT_EQ(finish(start(launch)).status, "exit 0");
     EXPECT_FALSE(is_non_blocking(write_end.get()));
+}
+
+// Fills a socket without touching its mode; returns the count.
+std::size_t fill_socket(const Fd& socket)
+{
+    const std::string filler(4096, 'x');
+    std::size_t filled = 0;
+    ssize_t count = 0;
+    while ((count = send(socket.get(), filler.data(), filler.size(), MSG_DONTWAIT)) > 0) {
+        filled += static_cast<std::size_t>(count);
+    }
+    return filled;
+}
+
+// A blocking socket with a send time limit says EAGAIN once the limit has
+// run out: that is a failed write, as its owner asked, not a wait.
+TEST(Joinpath, GivesUpWhenABlockingSocketTimesOut)
+{
+    Sink sink = socket_sink();
+    const timeval limit{.tv_sec = 0, .tv_usec = 20'000};
+    ASSERT_EQ(setsockopt(sink.child_end.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit), 0);
+    ASSERT_GT(fill_socket(sink.child_end), 0);
+    const Outcome outcome = run(Launch{}, std::move(sink));
+    EXPECT_EQ(outcome.status, "exit 1");
+    EXPECT_EQ(outcome.errors, write_error("Resource temporarily unavailable"));
+    EXPECT_EQ(outcome.output.find('a'), std::string::npos);
 }
 
 // --- The system calls, under strace ---
@@ -292,8 +334,10 @@ Launch traced(const std::filesystem::path& log, const std::vector<std::string>& 
     Launch launch;
     launch.command = {STRACE, "-o", log, "-s", "256"};
     if (SANITIZED) {
-        // The leak checker cannot run under ptrace.
-        launch.command.insert(launch.command.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0"});
+        // The leak checker cannot run under ptrace, and the handler for
+        // faults would try to exit, which one row refuses.
+        launch.command.insert(launch.command.end(),
+                              {"-E", "ASAN_OPTIONS=detect_leaks=0:handle_segv=0"});
     }
     launch.command.insert(launch.command.end(), options.begin(), options.end());
     launch.command.push_back(program);
@@ -301,6 +345,7 @@ Launch traced(const std::filesystem::path& log, const std::vector<std::string>& 
 }
 
 constexpr const char* the_write = R"(write(1, "a/b/c\n", 6) = 6)";
+constexpr const char* the_close = "close(1) = 0";
 
 // Anonymous memory is left out: it is neither a file nor a descriptor.
 std::map<std::string, int> count_by_name(const std::vector<std::string>& calls)
@@ -314,22 +359,23 @@ std::map<std::string, int> count_by_name(const std::vector<std::string>& calls)
     return counts;
 }
 
-// Without a C runtime, a run is the exec, the write and the exit: no memory
-// is mapped, no file is opened or looked up, standard input is not read and
-// the descriptor's mode is not touched.
+// Without a C runtime, a run is the exec, the write, the close and the exit:
+// no memory is mapped, no file is opened or looked up, standard input is not
+// read and the descriptor's mode is not touched.
 void expect_only_the_write_and_the_exit(const ScratchDir& scratch)
 {
     const std::filesystem::path log = scratch.path() / "trace";
     EXPECT_EQ(run(traced(log, {})).output, expected_line);
     const std::vector<std::string> calls = traced_calls(log);
-    ASSERT_EQ(calls.size(), 3) << testing::PrintToString(calls);
+    ASSERT_EQ(calls.size(), 4) << testing::PrintToString(calls);
     EXPECT_TRUE(calls[0].starts_with("execve(\"" JOINPATH "\", [\"" JOINPATH "\"], "));
     EXPECT_EQ(calls[1], the_write);
-    EXPECT_EQ(calls[2], "exit_group(0) = ?");
+    EXPECT_EQ(calls[2], the_close);
+    EXPECT_EQ(calls[3], "exit_group(0) = ?");
 }
 
 // Over the C library, what joinpath asks of the system beyond what a
-// do-nothing program's start-up and exit ask is the one write.
+// do-nothing program's start-up and exit ask is the one write and the close.
 void expect_only_the_write_beyond_the_runtimes(const ScratchDir& scratch)
 {
     const std::filesystem::path joinpath_log = scratch.path() / "joinpath";
@@ -345,11 +391,11 @@ void expect_only_the_write_beyond_the_runtimes(const ScratchDir& scratch)
             added.erase(name);
         }
     }
-    EXPECT_EQ(added, (std::map<std::string, int>{{"write", 1}}));
+    EXPECT_EQ(added, (std::map<std::string, int>{{"write", 1}, {"close", 1}}));
     EXPECT_EQ(std::count(calls.begin(), calls.end(), the_write), 1);
 }
 
-TEST(Joinpath, AsksTheSystemForNothingButTheWrite)
+TEST(Joinpath, AsksTheSystemForNothingButTheWriteAndTheClose)
 {
     const ScratchDir scratch;
     if (NO_C_RUNTIME) {
@@ -359,14 +405,28 @@ TEST(Joinpath, AsksTheSystemForNothingButTheWrite)
     }
 }
 
+// An errno, by name.
+struct ErrnoCase {
+    const char* name;
+    int error;
+};
+
+Sink non_blocking_pipe_sink()
+{
+    Sink sink = pipe_sink();
+    set_non_blocking(sink.child_end);
+    return sink;
+}
+
 struct InjectionCase {
     const char* name;
     std::vector<std::string> injections; // strace's inject= expressions
     const char* status;
     const char* output;
     const char* errors;
-    std::vector<std::string> calls; // the writes and polls
+    std::vector<std::string> calls; // the writes, polls and closes, and what is also traced
     Sink (*standard_output)() = pipe_sink;
+    std::string also_traced = {}; // more calls to trace, each after a comma
 };
 
 class InjectedFault : public testing::TestWithParam<InjectionCase> {};
@@ -377,9 +437,10 @@ TEST_P(InjectedFault, IsHandled)
     const ScratchDir scratch;
     const std::filesystem::path log = scratch.path() / "trace";
     // strace tampers only with the calls it traces. Whether a signal is sent
-    // with kill or tgkill is the C library's business, so only the writes
-    // and polls are compared.
-    std::vector<std::string> options = {"-e", "trace=write,poll,kill,tgkill"};
+    // with kill or tgkill is the C library's business, and so are the files
+    // its start-up opens and closes, so those calls are not compared.
+    std::vector<std::string> options = {"-e",
+                                        "trace=write,poll,close,kill,tgkill" + fault.also_traced};
     for (const std::string& injection : fault.injections) {
         options.insert(options.end(), {"-e", "inject=" + injection});
     }
@@ -389,7 +450,8 @@ TEST_P(InjectedFault, IsHandled)
     EXPECT_EQ(outcome.errors, fault.errors);
     std::vector<std::string> calls = traced_calls(log);
     std::erase_if(calls, [](const std::string& call) {
-        return call.find("kill(") == 0 || call.find("tgkill(") == 0;
+        return call.starts_with("kill(") || call.starts_with("tgkill(") ||
+               (call.starts_with("close(") && !call.starts_with("close(1)"));
     });
     EXPECT_EQ(calls, fault.calls);
 }
@@ -401,6 +463,8 @@ constexpr const char* the_poll =
 constexpr const char* no_space = R"(write(1, "a/b/c\n", 6) = -1 ENOSPC (No space left on device))";
 constexpr const char* no_space_diagnostic =
     R"(write(2, "joinpath: write error: No space left on device\n", 47))";
+constexpr const char* exit_refused =
+    "exit_group(0) = -1 EPERM (Operation not permitted) (INJECTED)";
 
 INSTANTIATE_TEST_SUITE_P(
     Joinpath, InjectedFault,
@@ -411,13 +475,24 @@ INSTANTIATE_TEST_SUITE_P(
                       "a/b/c\n",
                       "",
                       {R"(write(1, "a/b/c\n", 6) = -1 EINTR (Interrupted system call) (INJECTED))",
-                       the_write}},
+                       the_write, the_close}},
         InjectionCase{"WouldBlock",
                       {"write:error=EAGAIN:when=1"},
                       "exit 0",
                       "a/b/c\n",
                       "",
-                      {would_block, the_poll, the_write}},
+                      {would_block, the_poll, the_write, the_close},
+                      non_blocking_pipe_sink},
+        // A blocking descriptor says so only once its own time limit has
+        // run out (SO_SNDTIMEO): joinpath does not wait on past it.
+        InjectionCase{
+            "WouldBlockWhileBlocking",
+            {"write:error=EAGAIN:when=1"},
+            "exit 1",
+            "",
+            "joinpath: write error: Resource temporarily unavailable\n",
+            {would_block,
+             R"(write(2, "joinpath: write error: Resource temporarily unavailable\n", 56) = 56)"}},
         InjectionCase{
             "WaitInterrupted",
             {"write:error=EAGAIN:when=1", "poll:error=EINTR:when=1"},
@@ -426,7 +501,8 @@ INSTANTIATE_TEST_SUITE_P(
             "",
             {would_block,
              R"(poll([{fd=1, events=POLLOUT}], 1, -1) = -1 EINTR (Interrupted system call) (INJECTED))",
-             the_write}},
+             the_write, the_close},
+            non_blocking_pipe_sink},
         InjectionCase{
             "WaitFails",
             {"write:error=EAGAIN:when=1", "poll:error=ENOMEM:when=1"},
@@ -435,14 +511,30 @@ INSTANTIATE_TEST_SUITE_P(
             "joinpath: write error: Cannot allocate memory\n",
             {would_block,
              R"(poll([{fd=1, events=POLLOUT}], 1, -1) = -1 ENOMEM (Cannot allocate memory) (INJECTED))",
-             R"(write(2, "joinpath: write error: Cannot allocate memory\n", 46) = 46)"}},
-        // The injected call writes nothing, so only the rest arrives.
-        InjectionCase{"ShortWrite",
-                      {"write:retval=3:when=1"},
+             R"(write(2, "joinpath: write error: Cannot allocate memory\n", 46) = 46)"},
+            non_blocking_pipe_sink},
+        // An injected call writes nothing, so only the rest arrives.
+        InjectionCase{
+            "ShortWrite",
+            {"write:retval=3:when=1"},
+            "exit 0",
+            "/c\n",
+            "",
+            {R"(write(1, "a/b/c\n", 6) = 3 (INJECTED))", R"(write(1, "/c\n", 3) = 3)", the_close}},
+        InjectionCase{
+            "AllButTheLastByteWritten",
+            {"write:retval=5:when=1"},
+            "exit 0",
+            "\n",
+            "",
+            {R"(write(1, "a/b/c\n", 6) = 5 (INJECTED))", R"(write(1, "\n", 1) = 1)", the_close}},
+        InjectionCase{"OneByteWritten",
+                      {"write:retval=1:when=1"},
                       "exit 0",
-                      "/c\n",
+                      "/b/c\n",
                       "",
-                      {R"(write(1, "a/b/c\n", 6) = 3 (INJECTED))", R"(write(1, "/c\n", 3) = 3)"}},
+                      {R"(write(1, "a/b/c\n", 6) = 1 (INJECTED))", R"(write(1, "/b/c\n", 5) = 5)",
+                       the_close}},
         InjectionCase{"BrokenPipe",
                       {"write:error=EPIPE:when=1"},
                       "killed by SIGPIPE",
@@ -497,15 +589,60 @@ INSTANTIATE_TEST_SUITE_P(
                       "",
                       {no_space, std::string(no_space_diagnostic) +
                                      " = -1 EAGAIN (Resource temporarily unavailable) (INJECTED)"},
-                      full_device}),
+                      full_device},
+        // Refused by a seccomp filter, say: the process ends all the same,
+        // and never runs on into whatever follows.
+        InjectionCase{"ExitRefused",
+                      {"exit_group:error=EPERM"},
+                      "exit 0",
+                      "a/b/c\n",
+                      "",
+                      {the_write, the_close, exit_refused, "exit(0) = ?"},
+                      pipe_sink,
+                      ",exit_group,exit"},
+        InjectionCase{"ExitAndExitGroupRefused",
+                      {"exit_group:error=EPERM", "exit:error=EPERM"},
+                      "killed by SIGSEGV",
+                      "a/b/c\n",
+                      "",
+                      {the_write, the_close, exit_refused,
+                       "exit(0) = -1 EPERM (Operation not permitted) (INJECTED)"},
+                      pipe_sink,
+                      ",exit_group,exit"}),
     by_name);
+
+// Some file systems (NFS, some FUSE ones) report a full disk or quota only
+// when the file is closed. strace is told to trace, and so to tamper with,
+// only the calls on standard output's file, and not the closes of the C
+// library's own start-up.
+class CloseError : public testing::TestWithParam<ErrnoCase> {};
+
+TEST_P(CloseError, IsReportedWithoutClosingAgain)
+{
+    const ScratchDir scratch;
+    const std::filesystem::path output = scratch.path() / "output";
+    const std::filesystem::path log = scratch.path() / "trace";
+    const std::string injection = "close:error=" + std::to_string(GetParam().error);
+    Launch launch = traced(log, {"-P", output, "-e", "trace=close", "-e", "inject=" + injection});
+    launch.standard_output = open_fd(output.c_str(), O_WRONLY | O_CREAT | O_EXCL);
+    const Outcome outcome = finish(start(launch));
+    EXPECT_EQ(outcome.status, "exit 1");
+    EXPECT_EQ(outcome.errors, write_error(std::strerror(GetParam().error)));
+    EXPECT_EQ(read_file(output), expected_line);
+    const std::vector<std::string> calls = traced_calls(log);
+    ASSERT_EQ(calls.size(), 1) << testing::PrintToString(calls);
+    EXPECT_TRUE(calls[0].starts_with("close(1) = -1 ")) << calls[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Joinpath, CloseError,
+                         testing::Values(ErrnoCase{"InputOutputError", EIO},
+                                         ErrnoCase{"QuotaExceeded", EDQUOT},
+                                         ErrnoCase{"NoSpace", ENOSPC},
+                                         ErrnoCase{"Interrupted", EINTR}),
+                         by_name);
 
 // Each errno is worded as the C library's strerror words it, also one that
 // it has no message for.
-struct ErrnoCase {
-    const char* name;
-    int error;
-};
 
 class ErrorMessage : public testing::TestWithParam<ErrnoCase> {};
 
@@ -518,13 +655,73 @@ TEST_P(ErrorMessage, IsTheCLibrarys)
     EXPECT_EQ(outcome.errors, write_error(std::strerror(GetParam().error)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Joinpath, ErrorMessage,
-                         testing::Values(ErrnoCase{"QuotaExceeded", EDQUOT},
-                                         ErrnoCase{"FileTooLarge", EFBIG},
-                                         ErrnoCase{"NoSuchDevice", ENXIO},
-                                         ErrnoCase{"ConnectionReset", ECONNRESET},
-                                         ErrnoCase{"UnknownToTheCLibrary", 1000}),
-                         by_name);
+INSTANTIATE_TEST_SUITE_P(
+    Joinpath, ErrorMessage,
+    testing::Values(ErrnoCase{"QuotaExceeded", EDQUOT}, ErrnoCase{"FileTooLarge", EFBIG},
+                    ErrnoCase{"NoSuchDevice", ENXIO}, ErrnoCase{"ConnectionReset", ECONNRESET},
+                    ErrnoCase{"FirstWithAMessage", EPERM}, ErrnoCase{"LastWithAMessage", EHWPOISON},
+                    ErrnoCase{"FirstPastTheLast", EHWPOISON + 1},
+                    ErrnoCase{"GapWithoutAMessage", 41}, ErrnoCase{"LongestMessage", EILSEQ},
+                    ErrnoCase{"UnknownToTheCLibrary", 1000},
+                    ErrnoCase{"LargestTheKernelReturns", 4095}),
+    by_name);
+
+// A command run as the first process of a PID namespace of its own, where a
+// signal sent by mistake to other processes can reach none outside.
+std::vector<std::string> in_pid_namespace(const std::vector<std::string>& command)
+{
+    std::vector<std::string> wrapped = {UNSHARE, "--pid", "--fork", "--kill-child"};
+    if (geteuid() != 0) {
+        wrapped.insert(std::next(wrapped.begin()), {"--user", "--map-root-user"});
+    }
+    wrapped.insert(wrapped.end(), command.begin(), command.end());
+    return wrapped;
+}
+
+class InPidNamespace : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Launch launch;
+        launch.command = in_pid_namespace({"/bin/true"});
+        const Outcome outcome = run(std::move(launch));
+        if (outcome.status != "exit 0") {
+            GTEST_SKIP() << "no PID namespace can be made here: " << outcome.errors;
+        }
+    }
+};
+
+// The first process of a PID namespace is not killed by its own signals.
+TEST_F(InPidNamespace, BrokenPipeExitsTwoAsItsFirstProcess)
+{
+    Sink sink = pipe_sink();
+    sink.test_end.reset();
+    Launch launch;
+    launch.command = in_pid_namespace({JOINPATH});
+    EXPECT_EQ(run(std::move(launch), std::move(sink)).status, "exit 2");
+}
+
+// With getpid failing, the signal must not become kill(-1, SIGPIPE), which
+// reaches every process the caller may signal. A bystander in the namespace
+// tells: it waits on the test's pipe until the end, unless signalled.
+TEST_F(InPidNamespace, FailedGetpidSignalsNoOtherProcess)
+{
+    const char* script = R"(exec 3<&0
+cat <&3 >/dev/null &
+"$@"
+echo "joinpath: exit $?" >&2
+kill -0 $! 2>/dev/null && echo "bystander: alive" >&2)";
+    Ends bystander_input = make_pipe();
+    Launch launch =
+        traced("/dev/null", {"-e", "trace=getpid,write", "-e", "inject=getpid:error=EPERM", "-e",
+                             "inject=write:error=EPIPE:when=1"});
+    std::vector<std::string> command = {"/bin/sh", "-c", script, "sh"};
+    command.insert(command.end(), launch.command.begin(), launch.command.end());
+    launch.command = in_pid_namespace(command);
+    launch.standard_input = std::move(bystander_input.first);
+    launch.held_open = std::move(bystander_input.second);
+    EXPECT_EQ(run(std::move(launch)).errors, "joinpath: exit 2\nbystander: alive\n");
+}
 
 // Fills a non-blocking pipe, starts joinpath on it under strace and drains
 // the pipe only once joinpath is seen waiting in poll: it must wait there,
@@ -556,6 +753,76 @@ TEST(Joinpath, WaitsForAFullNonBlockingPipe)
               (std::vector<std::string>{
                   R"(write(1, "a/b/c\n", 6) = -1 EAGAIN (Resource temporarily unavailable))",
                   the_poll, the_write}));
+}
+
+} // namespace
+
+namespace {
+
+// A descriptor that polls ready while every write says it would block, as
+// some drivers and FUSE file systems do: joinpath must not spin. It is seen
+// pausing a tenth of a second between tries after a handful of them.
+TEST(Joinpath, BacksOffWhenReadyInVain)
+{
+    const ScratchDir scratch;
+    const std::filesystem::path log = scratch.path() / "trace";
+    Sink sink = non_blocking_pipe_sink();
+    Launch launch = traced(log, {"-e", "trace=write,poll", "-e", "inject=write:error=EAGAIN"});
+    launch.standard_output = std::move(sink.child_end);
+    launch.held_open = std::move(sink.test_end);
+    Child tracer = start(launch);
+    pid_t joinpath = -1;
+    EXPECT_TRUE(comes_true_in_time([&] {
+        joinpath = first_child(tracer.pid);
+        // poll(NULL, 0, 100)
+        return joinpath > 0 && system_call(joinpath).starts_with("7 0x0 0x0 0x64 ");
+    })) << "joinpath was not seen pausing for a tenth of a second";
+    kill(joinpath, SIGKILL); // strace then ends of itself, its log complete
+    finish(std::move(tracer));
+
+    const std::vector<std::string> calls = traced_calls(log);
+    const auto writes = std::count_if(calls.begin(), calls.end(), [](const std::string& call) {
+        return call.starts_with("write(");
+    });
+    EXPECT_GE(writes, 2);
+    EXPECT_LE(writes, 12) << testing::PrintToString(calls);
+}
+
+// Writers waiting on one full pipe, drained a little at a time, all deliver
+// their lines whole.
+TEST(Joinpath, ManyWaitingOnOneFullPipeAllDeliver)
+{
+    constexpr std::size_t writer_count = 8;
+    auto [read_end, write_end] = make_pipe();
+    set_non_blocking(write_end);
+    const std::size_t filled = fill(write_end);
+    std::vector<Child> writers;
+    for (std::size_t i = 0; i < writer_count; ++i) {
+        Launch launch;
+        launch.standard_output = duplicate(write_end);
+        writers.push_back(start(launch));
+    }
+    for (const Child& writer : writers) {
+        EXPECT_TRUE(comes_true_in_time([&] { return blocked_in(writer.pid) == SYS_poll; }))
+            << "a writer was not seen waiting in poll";
+    }
+
+    const std::size_t expected_size = filled + writer_count * expected_line.size();
+    std::string arrived;
+    std::array<char, 512> chunk{};
+    ssize_t count = 0;
+    while (arrived.size() < expected_size && ready_in_time(read_end.get()) &&
+           (count = read(read_end.get(), chunk.data(), chunk.size())) > 0) {
+        arrived.append(chunk.data(), static_cast<std::size_t>(count));
+    }
+    std::string lines;
+    for (std::size_t i = 0; i < writer_count; ++i) {
+        lines += expected_line;
+    }
+    EXPECT_EQ(arrived.substr(std::min(filled, arrived.size())), lines);
+    for (Child& writer : writers) {
+        EXPECT_EQ(finish(std::move(writer)).status, "exit 0");
+    }
 }
 
 } // namespace

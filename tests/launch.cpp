@@ -203,13 +203,25 @@ std::vector<char*> c_strings(std::vector<std::string>& strings)
     return pointers;
 }
 
-// Places fd at target in the child, or closes target when fd is empty.
-void place(const Fd& fd, int target)
+// Places each of fds at its index in the child, or closes the index where
+// one is empty. First every one is moved above the three, so that none can
+// land on another's place (a descriptor the test was given as 0, say) and
+// none already sits at its place, where dup2 would leave close-on-exec set.
+void place(const std::array<const Fd*, 3>& fds)
 {
-    if (fd.get() < 0) {
-        close(target);
-    } else {
-        dup2(fd.get(), target);
+    std::array<int, 3> moved{-1, -1, -1};
+    for (std::size_t target = 0; target < fds.size(); ++target) {
+        if (fds.at(target)->get() >= 0) {
+            moved.at(target) = fcntl(fds.at(target)->get(), F_DUPFD_CLOEXEC, 3);
+        }
+    }
+    for (std::size_t target = 0; target < fds.size(); ++target) {
+        const int fd = static_cast<int>(target);
+        if (moved.at(target) < 0) {
+            close(fd);
+        } else {
+            dup2(moved.at(target), fd);
+        }
     }
 }
 
@@ -238,15 +250,22 @@ Child start(Launch& launch)
     if (launch.pipe_signal == PipeSignal::blocked) {
         sigaddset(&mask, SIGPIPE);
     }
+    if (launch.pending_signal != 0) {
+        sigaddset(&mask, launch.pending_signal);
+    }
 
     const pid_t pid = fork();
     if (pid == 0) {
         // Only async-signal-safe calls from here to exec.
-        place(launch.standard_input, STDIN_FILENO);
-        place(launch.standard_output, STDOUT_FILENO);
-        place(launch.standard_error.child_end, STDERR_FILENO);
+        // A group of its own, so that everything it starts can be killed
+        // with it, traced programs included.
+        setpgid(0, 0);
+        place({&launch.standard_input, &launch.standard_output, &launch.standard_error.child_end});
         signal(SIGPIPE, launch.pipe_signal == PipeSignal::ignored ? SIG_IGN : SIG_DFL);
         sigprocmask(SIG_SETMASK, &mask, nullptr);
+        if (launch.pending_signal != 0) {
+            raise(launch.pending_signal); // blocked, so it waits through exec
+        }
         if (chdir(launch.directory.c_str()) == 0) {
             execve(argv[0], argv.data(), envp.data());
         }
@@ -254,6 +273,8 @@ Child start(Launch& launch)
     }
     if (pid < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);
+    } else {
+        setpgid(pid, pid); // as the child does, whichever runs first
     }
     launch.standard_input.reset();
     launch.standard_output.reset();
@@ -279,17 +300,27 @@ bool comes_true_in_time(const std::function<bool()>& question)
     return true;
 }
 
-Outcome finish(Child child, const Fd& output)
+void stop(const Child& child) { kill(-child.pid, SIGKILL); }
+
+bool ended_in_time(const Child& child)
 {
     const Fd exited(static_cast<int>(syscall(SYS_pidfd_open, child.pid, 0)));
     if (exited.get() < 0) {
         ADD_FAILURE() << "pidfd_open: " << std::strerror(errno)
-                      << "; the child cannot be waited for with a deadline, and was killed";
-        kill(child.pid, SIGKILL);
-    } else if (!ready_in_time(exited.get())) {
-        ADD_FAILURE() << "the child did not end, and was killed";
-        kill(child.pid, SIGKILL);
+                      << "; the child cannot be waited for with a deadline";
+        return false;
     }
+    return ready_in_time(exited.get());
+}
+
+Outcome finish(Child child, const Fd& output)
+{
+    if (!ended_in_time(child)) {
+        ADD_FAILURE() << "the child did not end in time, and was killed";
+    }
+    // Whatever it left behind goes too. Until it is reaped, the child
+    // keeps its group's number from being given to another.
+    stop(child);
     int status = 0;
     if (waitpid(child.pid, &status, 0) != child.pid) {
         ADD_FAILURE() << "waitpid: " << std::strerror(errno);
@@ -327,3 +358,8 @@ pid_t first_child(pid_t pid)
 
 // The file says "running" while the process runs.
 long blocked_in(pid_t pid) { return first_number(pid, "syscall"); }
+
+std::string system_call(pid_t pid)
+{
+    return read_file("/proc/" + std::to_string(pid) + "/syscall");
+}

@@ -104,16 +104,21 @@ struct Launch {
     Fd standard_output;
     Sink standard_error = pipe_sink();
     PipeSignal pipe_signal = PipeSignal::at_default;
+    int pending_signal = 0; // if set, blocked and already pending at exec
     std::filesystem::path directory = "/";
     Fd held_open; // by the test, for as long as the child runs
 };
 
+// A started child, the leader of a process group of its own.
 struct Child {
     pid_t pid = -1;
     Fd errors;
 };
 
 Child start(Launch& launch);
+
+// Kills the child's whole group: the child and all it has started.
+void stop(const Child& child);
 
 struct Outcome {
     std::string status; // "exit N" or "killed by SIGNAME"
@@ -127,8 +132,9 @@ bool ready_in_time(int fd);
 // Asks until the answer is yes or the deadline has passed.
 bool comes_true_in_time(const std::function<bool()>& question);
 
-// Waits for the child, then reads output and its standard error, which is
-// safe while they stay well under a pipe's capacity.
+// Waits for the child, kills its group, then reads output and its standard
+// error, which is safe while they stay well under a pipe's capacity. A child
+// that has not ended by the deadline fails the test.
 Outcome finish(Child child, const Fd& output = Fd());
 
 Outcome run(Launch launch, Sink sink = pipe_sink());
@@ -139,3 +145,7 @@ pid_t first_child(pid_t pid);
 // The number of the system call that pid is blocked in, or -1 if it is
 // not blocked in one.
 long blocked_in(pid_t pid);
+
+// What /proc/PID/syscall says: the call's number and arguments in hex, or
+// "running".
+std::string system_call(pid_t pid);

@@ -1,0 +1,153 @@
+// What the build made, read from the files rather than run: the layout of
+// the program without a C runtime, and the C library's words that it
+// carries for its error messages.
+
+#include "system/error_messages.h"
+
+#include <elf.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Elf {
+    Elf64_Ehdr header{};
+    std::vector<Elf64_Phdr> segments;
+    std::vector<Elf64_Shdr> sections;
+};
+
+template <typename Record>
+std::vector<Record> read_table(std::ifstream& file, std::uint64_t offset, std::size_t count)
+{
+    std::vector<Record> records(count);
+    file.seekg(static_cast<std::streamoff>(offset));
+    file.read(reinterpret_cast<char*>(records.data()), // NOLINT(*-reinterpret-cast)
+              static_cast<std::streamsize>(count * sizeof(Record)));
+    return file ? records : std::vector<Record>{};
+}
+
+Elf read_elf(const char* path)
+{
+    std::ifstream file(path, std::ios::binary);
+    Elf elf;
+    const std::vector<Elf64_Ehdr> header = read_table<Elf64_Ehdr>(file, 0, 1);
+    if (header.empty()) {
+        return elf;
+    }
+    elf.header = header.front();
+    elf.segments = read_table<Elf64_Phdr>(file, elf.header.e_phoff, elf.header.e_phnum);
+    elf.sections = read_table<Elf64_Shdr>(file, elf.header.e_shoff, elf.header.e_shnum);
+    return elf;
+}
+
+bool is_64_bit_elf(const Elf& elf)
+{
+    const auto& ident = elf.header.e_ident;
+    return ident[EI_MAG0] == ELFMAG0 && ident[EI_MAG1] == ELFMAG1 && ident[EI_MAG2] == ELFMAG2 &&
+           ident[EI_MAG3] == ELFMAG3 && ident[EI_CLASS] == ELFCLASS64;
+}
+
+bool has_segment(const Elf& elf, std::uint32_t type)
+{
+    return std::any_of(elf.segments.begin(), elf.segments.end(),
+                       [&](const Elf64_Phdr& segment) { return segment.p_type == type; });
+}
+
+// One promise about the layout, by name.
+struct LayoutCase {
+    const char* name;
+    std::function<bool(const Elf&)> holds;
+};
+
+class Layout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(Layout, Holds)
+{
+    if (!NO_C_RUNTIME) {
+        GTEST_SKIP() << "the layout is promised for the build without a C runtime";
+    }
+    const Elf elf = read_elf(JOINPATH);
+    ASSERT_TRUE(is_64_bit_elf(elf)) << JOINPATH " is not a 64-bit ELF file";
+    ASSERT_FALSE(elf.segments.empty());
+    EXPECT_TRUE(GetParam().holds(elf));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Joinpath, Layout,
+    testing::Values(LayoutCase{"LoadedAtAFixedAddress",
+                               [](const Elf& elf) { return elf.header.e_type == ET_EXEC; }},
+                    LayoutCase{"OneLoadableSegment",
+                               [](const Elf& elf) {
+                                   return std::count_if(elf.segments.begin(), elf.segments.end(),
+                                                        [](const Elf64_Phdr& segment) {
+                                                            return segment.p_type == PT_LOAD;
+                                                        }) == 1;
+                               }},
+                    LayoutCase{"LoadedReadAndExecuteOnly",
+                               [](const Elf& elf) {
+                                   return std::all_of(elf.segments.begin(), elf.segments.end(),
+                                                      [](const Elf64_Phdr& segment) {
+                                                          return segment.p_type != PT_LOAD ||
+                                                                 segment.p_flags == (PF_R | PF_X);
+                                                      });
+                               }},
+                    LayoutCase{"NoInterpreter",
+                               [](const Elf& elf) { return !has_segment(elf, PT_INTERP); }},
+                    LayoutCase{"NoDynamicSection",
+                               [](const Elf& elf) { return !has_segment(elf, PT_DYNAMIC); }},
+                    LayoutCase{"NoRelroSegment",
+                               [](const Elf& elf) { return !has_segment(elf, PT_GNU_RELRO); }},
+                    LayoutCase{"NonExecutableStack",
+                               [](const Elf& elf) {
+                                   return std::any_of(elf.segments.begin(), elf.segments.end(),
+                                                      [](const Elf64_Phdr& segment) {
+                                                          return segment.p_type == PT_GNU_STACK &&
+                                                                 (segment.p_flags & PF_X) == 0;
+                                                      });
+                               }},
+                    LayoutCase{"NoRelocations",
+                               [](const Elf& elf) {
+                                   return std::none_of(elf.sections.begin(), elf.sections.end(),
+                                                       [](const Elf64_Shdr& section) {
+                                                           return section.sh_type == SHT_REL ||
+                                                                  section.sh_type == SHT_RELA ||
+                                                                  section.sh_type == SHT_RELR;
+                                                       });
+                               }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The build without a C runtime words errors from error_messages.h, which
+// must say what glibc's strerror says, errno by errno. Elsewhere, another C
+// library's words are its own, and joinpath asks it.
+TEST(ErrorMessages, AreGlibcsWords)
+{
+    if (!ON_GLIBC) {
+        GTEST_SKIP() << "the messages are glibc's, and this is not glibc";
+    }
+    std::vector<std::string> messages;
+    std::string_view rest = error_messages::text;
+    for (std::size_t end = 0; (end = rest.find('\0')) != std::string_view::npos;
+         rest.remove_prefix(end + 1)) {
+        messages.emplace_back(rest.substr(0, end));
+    }
+    EXPECT_EQ(rest, "") << "the last message has no NUL";
+    ASSERT_GT(messages.size(), 1);
+    for (int error = 1; error < static_cast<int>(messages.size()); ++error) {
+        const std::string words = std::strerror(error);
+        EXPECT_EQ(messages.at(static_cast<std::size_t>(error)),
+                  words.starts_with("Unknown error") ? "" : words)
+            << "errno " << error;
+    }
+    const int past_the_last = static_cast<int>(messages.size());
+    EXPECT_EQ(std::strerror(past_the_last), "Unknown error " + std::to_string(past_the_last))
+        << "glibc has words that error_messages.h lacks: run error_messages.pl again";
+}
+
+} // namespace
