@@ -37,7 +37,7 @@ void Fd::reset()
 
 Fd open_fd(const char* path, int flags)
 {
-    const int fd = open(path, flags | O_CLOEXEC);
+    const int fd = open(path, flags | O_CLOEXEC, 0600); // the mode for O_CREAT
     if (fd < 0) {
         ADD_FAILURE() << "open " << path << ": " << std::strerror(errno);
     }
