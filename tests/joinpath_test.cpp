@@ -777,11 +777,16 @@ TEST(Joinpath, BacksOffWhenReadyInVain)
         // poll(NULL, 0, 100)
         return joinpath > 0 && system_call(joinpath).starts_with("7 0x0 0x0 0x64 ");
     })) << "joinpath was not seen pausing for a tenth of a second";
-    kill(joinpath, SIGKILL); // strace then ends of itself, its log complete
+    if (joinpath > 0) {
+        kill(joinpath, SIGKILL); // strace then ends of itself, its log complete
+    }
     finish(std::move(tracer));
 
     const std::vector<std::string> calls = traced_calls(log);
-    const auto writes = std::count_if(calls.begin(), calls.end(), [](const std::string& call) {
+    const auto longest_pause =
+        std::find_if(calls.begin(), calls.end(),
+                     [](const std::string& call) { return call.starts_with("poll(NULL, 0, 100"); });
+    const auto writes = std::count_if(calls.begin(), longest_pause, [](const std::string& call) {
         return call.starts_with("write(");
     });
     EXPECT_GE(writes, 2);

@@ -300,7 +300,12 @@ bool comes_true_in_time(const std::function<bool()>& question)
     return true;
 }
 
-void stop(const Child& child) { kill(-child.pid, SIGKILL); }
+void stop(const Child& child)
+{
+    if (child.pid > 0) { // a child never started has no group; -0 is the test's own
+        kill(-child.pid, SIGKILL);
+    }
+}
 
 bool ended_in_time(const Child& child)
 {
@@ -315,6 +320,9 @@ bool ended_in_time(const Child& child)
 
 Outcome finish(Child child, const Fd& output)
 {
+    if (child.pid <= 0) {
+        return {"not started", "", ""};
+    }
     if (!ended_in_time(child)) {
         ADD_FAILURE() << "the child did not end in time, and was killed";
     }
