@@ -1,7 +1,8 @@
-# cmake --build build --target package: build/joinpath_<version>_amd64.deb.
+# cmake --build build --target package: build/joinpath_<version>_<arch>.deb.
 # The package holds the installed program and, beyond what cmake --install
 # puts in place, what Debian asks of a package: the manual page and the
-# changelog compressed, and the copyright file.
+# changelog compressed, and the copyright file. cpack -G TGZ or -G RPM, run
+# in the build directory, packs what cmake --install installs.
 
 find_program(GZIP gzip)
 if(NOT GZIP)
@@ -26,7 +27,26 @@ install(FILES ${PROJECT_BINARY_DIR}/changelog.gz packaging/copyright DESTINATION
 install(FILES packaging/joinpath.lintian-overrides DESTINATION share/lintian/overrides
         RENAME joinpath COMPONENT debian EXCLUDE_FROM_ALL)
 
-set(CPACK_GENERATOR DEB)
+# A package is for the machine that the program is built for, which the
+# compiler names: for a cross build, not the machine that builds it.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
+                OUTPUT_VARIABLE gnu_type OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(REGEX MATCH "^[^-]+" gnu_cpu "${gnu_type}")
+find_program(DPKG_ARCHITECTURE dpkg-architecture)
+if(DPKG_ARCHITECTURE)
+  execute_process(COMMAND ${DPKG_ARCHITECTURE} -t ${gnu_type} -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  set(CPACK_GENERATOR DEB)
+else()
+  message(STATUS "No dpkg-architecture to name ${gnu_type} in Debian's words: "
+                 "the package target makes a tarball instead")
+  set(CPACK_GENERATOR TGZ)
+endif()
+set(CPACK_RPM_PACKAGE_ARCHITECTURE ${gnu_cpu})
+set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${gnu_cpu})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
@@ -49,5 +69,10 @@ It reads no arguments, input, environment or files.
 A failed write is reported on standard error with exit status 1, and a
 broken pipe ends it by SIGPIPE. It needs nothing at run time, not even a
 C library.")
+set(CPACK_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
+set(CPACK_PACKAGE_VENDOR "joinpath developers")
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/generators.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/fix_control.cmake)
 include(CPack)

@@ -60,10 +60,14 @@ bool has_segment(const Elf& elf, std::uint32_t type)
                        [&](const Elf64_Phdr& segment) { return segment.p_type == type; });
 }
 
-// One promise about the layout, by name.
+// One promise about the layout, by name. Some hold only where the linker can
+// put the whole program in one segment, which configuration found out.
+enum class Linker { any, one_segment };
+
 struct LayoutCase {
     const char* name;
     std::function<bool(const Elf&)> holds;
+    Linker needs = Linker::any;
 };
 
 class Layout : public testing::TestWithParam<LayoutCase> {};
@@ -73,6 +77,9 @@ TEST_P(Layout, Holds)
     if (!NO_C_RUNTIME) {
         GTEST_SKIP() << "the layout is promised for the build without a C runtime";
     }
+    if (GetParam().needs == Linker::one_segment && !std::string_view(LAYOUT_UNPROMISED).empty()) {
+        GTEST_SKIP() << "configuration found that " LAYOUT_UNPROMISED;
+    }
     const Elf elf = read_elf(JOINPATH);
     ASSERT_TRUE(is_64_bit_elf(elf)) << JOINPATH " is not a 64-bit ELF file";
     ASSERT_FALSE(elf.segments.empty());
@@ -81,46 +88,46 @@ TEST_P(Layout, Holds)
 
 INSTANTIATE_TEST_SUITE_P(
     Joinpath, Layout,
-    testing::Values(LayoutCase{"LoadedAtAFixedAddress",
-                               [](const Elf& elf) { return elf.header.e_type == ET_EXEC; }},
-                    LayoutCase{"OneLoadableSegment",
-                               [](const Elf& elf) {
-                                   return std::count_if(elf.segments.begin(), elf.segments.end(),
-                                                        [](const Elf64_Phdr& segment) {
-                                                            return segment.p_type == PT_LOAD;
-                                                        }) == 1;
-                               }},
-                    LayoutCase{"LoadedReadAndExecuteOnly",
-                               [](const Elf& elf) {
-                                   return std::all_of(elf.segments.begin(), elf.segments.end(),
-                                                      [](const Elf64_Phdr& segment) {
-                                                          return segment.p_type != PT_LOAD ||
-                                                                 segment.p_flags == (PF_R | PF_X);
-                                                      });
-                               }},
-                    LayoutCase{"NoInterpreter",
-                               [](const Elf& elf) { return !has_segment(elf, PT_INTERP); }},
-                    LayoutCase{"NoDynamicSection",
-                               [](const Elf& elf) { return !has_segment(elf, PT_DYNAMIC); }},
-                    LayoutCase{"NoRelroSegment",
-                               [](const Elf& elf) { return !has_segment(elf, PT_GNU_RELRO); }},
-                    LayoutCase{"NonExecutableStack",
-                               [](const Elf& elf) {
-                                   return std::any_of(elf.segments.begin(), elf.segments.end(),
-                                                      [](const Elf64_Phdr& segment) {
-                                                          return segment.p_type == PT_GNU_STACK &&
-                                                                 (segment.p_flags & PF_X) == 0;
-                                                      });
-                               }},
-                    LayoutCase{"NoRelocations",
-                               [](const Elf& elf) {
-                                   return std::none_of(elf.sections.begin(), elf.sections.end(),
-                                                       [](const Elf64_Shdr& section) {
-                                                           return section.sh_type == SHT_REL ||
-                                                                  section.sh_type == SHT_RELA ||
-                                                                  section.sh_type == SHT_RELR;
-                                                       });
-                               }}),
+    testing::Values(
+        LayoutCase{"LoadedAtAFixedAddress",
+                   [](const Elf& elf) { return elf.header.e_type == ET_EXEC; }},
+        LayoutCase{"OneLoadableSegment",
+                   [](const Elf& elf) {
+                       return std::count_if(elf.segments.begin(), elf.segments.end(),
+                                            [](const Elf64_Phdr& segment) {
+                                                return segment.p_type == PT_LOAD;
+                                            }) == 1;
+                   },
+                   Linker::one_segment},
+        LayoutCase{"LoadedReadAndExecuteOnly",
+                   [](const Elf& elf) {
+                       return std::all_of(
+                           elf.segments.begin(), elf.segments.end(), [](const Elf64_Phdr& segment) {
+                               return segment.p_type != PT_LOAD || segment.p_flags == (PF_R | PF_X);
+                           });
+                   },
+                   Linker::one_segment},
+        LayoutCase{"NoInterpreter", [](const Elf& elf) { return !has_segment(elf, PT_INTERP); }},
+        LayoutCase{"NoDynamicSection",
+                   [](const Elf& elf) { return !has_segment(elf, PT_DYNAMIC); }},
+        LayoutCase{"NoRelroSegment", [](const Elf& elf) { return !has_segment(elf, PT_GNU_RELRO); },
+                   Linker::one_segment},
+        LayoutCase{"NonExecutableStack",
+                   [](const Elf& elf) {
+                       return std::any_of(elf.segments.begin(), elf.segments.end(),
+                                          [](const Elf64_Phdr& segment) {
+                                              return segment.p_type == PT_GNU_STACK &&
+                                                     (segment.p_flags & PF_X) == 0;
+                                          });
+                   }},
+        LayoutCase{"NoRelocations",
+                   [](const Elf& elf) {
+                       return std::none_of(
+                           elf.sections.begin(), elf.sections.end(), [](const Elf64_Shdr& section) {
+                               return section.sh_type == SHT_REL || section.sh_type == SHT_RELA ||
+                                      section.sh_type == SHT_RELR;
+                           });
+                   }}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The build without a C runtime words errors from error_messages.h, which

@@ -19,7 +19,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -317,12 +316,15 @@ TEST(Joinpath, GivesUpWhenABlockingSocketTimesOut)
 // to one space.
 std::vector<std::string> traced_calls(const std::filesystem::path& log)
 {
-    const std::regex padding(" +");
     std::istringstream lines(read_file(log));
     std::vector<std::string> calls;
     for (std::string line; std::getline(lines, line);) {
         if (!line.starts_with("+++") && !line.starts_with("---")) {
-            calls.push_back(std::regex_replace(line, padding, " "));
+            line.erase(
+                std::unique(line.begin(), line.end(),
+                            [](char left, char right) { return left == ' ' && right == ' '; }),
+                line.end());
+            calls.push_back(line);
         }
     }
     return calls;
@@ -332,13 +334,12 @@ Launch traced(const std::filesystem::path& log, const std::vector<std::string>& 
               const std::string& program = JOINPATH)
 {
     Launch launch;
-    launch.command = {STRACE, "-o", log, "-s", "256"};
-    if (SANITIZED) {
-        // The leak checker cannot run under ptrace, and the handler for
-        // faults would try to exit, which one row refuses.
-        launch.command.insert(launch.command.end(),
-                              {"-E", "ASAN_OPTIONS=detect_leaks=0:handle_segv=0"});
-    }
+    // For a joinpath built with AddressSanitizer, whether by the project's
+    // option or by the user's own flags: its leak checker cannot run under
+    // ptrace, and its handler for faults would try to exit, which one row
+    // refuses. Any other build ignores the variable.
+    launch.command = {
+        STRACE, "-o", log, "-s", "256", "-E", "ASAN_OPTIONS=detect_leaks=0:handle_segv=0"};
     launch.command.insert(launch.command.end(), options.begin(), options.end());
     launch.command.push_back(program);
     return launch;

@@ -1,0 +1,152 @@
+# Which system layer joinpath is built over, and what the build without a C
+# runtime may promise of its layout. Both are learnt by linking, under the
+# compiler and flags that the build itself is given, not from their names.
+#
+# JOINPATH_NO_RUNTIME: AUTO builds joinpath without a C runtime wherever it
+# links so, and over the C library elsewhere; ON insists, and stops with the
+# reason where it cannot be had; OFF builds over the C library. Sets:
+#   joinpath_no_runtime         ON or OFF
+#   joinpath_layout_unpromised  why the program is not in one read-only,
+#                               executable segment here, or nothing
+#   no_runtime_compile_options, no_runtime_link_options
+
+set(JOINPATH_NO_RUNTIME AUTO CACHE STRING
+    "Build without a C runtime: AUTO (where it links so), ON or OFF")
+set_property(CACHE JOINPATH_NO_RUNTIME PROPERTY STRINGS AUTO ON OFF)
+string(TOUPPER "${JOINPATH_NO_RUNTIME}" wanted)
+if(NOT wanted MATCHES "^(AUTO|ON|OFF|YES|NO|TRUE|FALSE|Y|N|1|0)$")
+  message(FATAL_ERROR "JOINPATH_NO_RUNTIME is AUTO, ON or OFF, not \"${JOINPATH_NO_RUNTIME}\"")
+endif()
+
+# Nothing at run time but the program's own code. Position-dependent code,
+# so that constants holding addresses need no relocation and stay read-only.
+set(no_runtime_compile_options
+  -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
+  -fno-stack-protector -fno-pie -ffunction-sections -fdata-sections -fno-ident)
+set(no_runtime_link_options -nostdlib -static -no-pie -Wl,--gc-sections -Wl,-z,noexecstack)
+
+# Where the probes are built: as the program is, with its build type's
+# flags and link-time optimisation if asked for.
+set(probes ${PROJECT_BINARY_DIR}/CMakeFiles/joinpath-probes)
+
+# Links SOURCES as the program without a C runtime is linked, with LINK_OPTIONS
+# besides, into FILE. LINKED is true if it linked, SAID what the build said.
+function(link_without_runtime linked said file)
+  cmake_parse_arguments(PARSE_ARGV 3 probe "" "" "SOURCES;LINK_OPTIONS")
+  try_compile(result ${probes} SOURCES ${probe_SOURCES}
+    CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${PROJECT_SOURCE_DIR}"
+                "-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=${CMAKE_INTERPROCEDURAL_OPTIMIZATION}"
+    COMPILE_DEFINITIONS ${no_runtime_compile_options}
+    LINK_OPTIONS ${no_runtime_link_options} ${probe_LINK_OPTIONS}
+    CXX_STANDARD ${CMAKE_CXX_STANDARD}
+    CXX_STANDARD_REQUIRED ON
+    CXX_EXTENSIONS ${CMAKE_CXX_EXTENSIONS}
+    NO_CACHE
+    OUTPUT_VARIABLE output
+    COPY_FILE ${file})
+  set(${linked} ${result} PARENT_SCOPE)
+  set(${said} "${output}" PARENT_SCOPE)
+endfunction()
+
+# Whether the program in FILE is laid out as promised: one loadable segment,
+# read and execute only, and nothing for a loader to do.
+function(has_one_segment result file)
+  set(${result} FALSE PARENT_SCOPE)
+  if(NOT CMAKE_READELF)
+    return()
+  endif()
+  execute_process(COMMAND ${CMAKE_READELF} -lW ${file} OUTPUT_VARIABLE layout RESULT_VARIABLE failed)
+  string(REGEX MATCHALL "\n +LOAD [^\n]*" loads "${layout}")
+  list(LENGTH loads count)
+  if(NOT failed AND count EQUAL 1 AND loads MATCHES " R E +0x"
+     AND NOT layout MATCHES "\n +(INTERP|DYNAMIC|GNU_RELRO) ")
+    set(${result} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The first line the linker says of its version, as the compiler runs it.
+function(linker_name name)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  separate_arguments(flags UNIX_COMMAND
+    "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_${config}}")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} -Wl,--version
+                  OUTPUT_VARIABLE version ERROR_QUIET)
+  string(REGEX REPLACE "^collect2 version[^\n]*\n" "" version "${version}")
+  string(REGEX MATCH "^[^\n]+" version "${version}")
+  if(NOT version)
+    set(version "the linker")
+  endif()
+  set(${name} "${version}" PARENT_SCOPE)
+endfunction()
+
+set(joinpath_no_runtime OFF)
+set(joinpath_layout_unpromised "")
+set(cannot "")
+if(wanted MATCHES "^(OFF|NO|FALSE|N|0)$")
+  message(STATUS "joinpath: over the C library, as JOINPATH_NO_RUNTIME=${JOINPATH_NO_RUNTIME} asks")
+elseif(JOINPATH_SANITIZE)
+  set(cannot "JOINPATH_SANITIZE needs the C library")
+elseif(NOT (CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SIZEOF_VOID_P EQUAL 8
+            AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$"
+            AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang"))
+  # The layer without a C runtime speaks the 64-bit x86-64 ABI only: not
+  # i386, not x32, whatever CMAKE_SYSTEM_PROCESSOR says.
+  set(cannot "the build without a C runtime is for 64-bit Linux x86-64 with g++ or clang, not "
+             "${CMAKE_SYSTEM_NAME} ${CMAKE_SYSTEM_PROCESSOR} with ${CMAKE_CXX_COMPILER_ID}")
+  string(JOIN "" cannot ${cannot})
+else()
+  link_without_runtime(linked said ${probes}/joinpath
+                       SOURCES ${PROJECT_SOURCE_DIR}/main.cpp ${PROJECT_SOURCE_DIR}/system/linux_x86_64.cpp)
+  if(linked AND CMAKE_READELF)
+    # A linker that cannot read the objects (g++'s for link-time
+    # optimisation, to lld) may still write a program, with no entry point.
+    execute_process(COMMAND ${CMAKE_READELF} -h ${probes}/joinpath OUTPUT_VARIABLE header)
+    if(header MATCHES "Entry point address: +0x0\n")
+      set(linked FALSE)
+      set(said "undefined symbol: _start")
+    endif()
+  endif()
+  if(NOT linked)
+    # Coverage, profiling and the sanitizers' runtimes all need a C library.
+    set(cannot "without a C runtime, it does not link under these flags")
+    if(said MATCHES "undefined (reference to `|symbol: )([^'\r\n]+)")
+      string(APPEND cannot " (undefined: ${CMAKE_MATCH_2})")
+    endif()
+  endif()
+endif()
+
+if(cannot AND wanted STREQUAL "AUTO")
+  message(STATUS "joinpath: over the C library: ${cannot}; JOINPATH_NO_RUNTIME=ON or OFF chooses")
+elseif(cannot)
+  message(FATAL_ERROR "JOINPATH_NO_RUNTIME=${JOINPATH_NO_RUNTIME} cannot be had: ${cannot}")
+elseif(NOT wanted MATCHES "^(OFF|NO|FALSE|N|0)$")
+  set(joinpath_no_runtime ON)
+  # Linkers keep constants apart from code unless told otherwise, each in
+  # words of its own: the first way that gives one segment is kept, so that
+  # an option is passed only to a linker that takes it.
+  set(one FALSE)
+  foreach(option "" -Wl,-z,noseparate-code -Wl,--no-rosegment)
+    link_without_runtime(linked said ${probes}/one_segment
+                         SOURCES ${CMAKE_CURRENT_LIST_DIR}/one_segment.cpp LINK_OPTIONS ${option})
+    if(linked)
+      has_one_segment(one ${probes}/one_segment)
+    endif()
+    if(one)
+      list(APPEND no_runtime_link_options ${option})
+      break()
+    endif()
+  endforeach()
+  if(one)
+    message(STATUS "joinpath: without a C runtime, in one segment")
+  else()
+    if(CMAKE_READELF)
+      linker_name(linker)
+      set(joinpath_layout_unpromised "${linker} does not put a program without a C runtime in one "
+                                     "read-only, executable segment")
+    else()
+      set(joinpath_layout_unpromised "no readelf was found to read the layout with")
+    endif()
+    string(JOIN "" joinpath_layout_unpromised ${joinpath_layout_unpromised})
+    message(STATUS "joinpath: without a C runtime, but not in one segment: ${joinpath_layout_unpromised}")
+  endif()
+endif()
