@@ -23,7 +23,9 @@ endif()
 set(no_runtime_compile_options
   -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
   -fno-stack-protector -fno-pie -ffunction-sections -fdata-sections -fno-ident)
-set(no_runtime_link_options -nostdlib -static -no-pie -Wl,--gc-sections -Wl,-z,noexecstack)
+# clang's -static already means no PIE, and it warns that -no-pie is unused.
+set(no_runtime_link_options -nostdlib -static $<$<CXX_COMPILER_ID:GNU>:-no-pie>
+                            -Wl,--gc-sections -Wl,-z,noexecstack)
 
 # Where the probes are built: as the program is, with its build type's
 # flags and link-time optimisation if asked for.

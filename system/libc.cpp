@@ -16,12 +16,12 @@ namespace {
 // The C library reports failure as -1 and the reason in errno.
 long result(long value) { return value < 0 ? -errno : value; }
 
-int set_action(int signal, void (*handler)(int))
+void set_action(int signal, void (*handler)(int))
 {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    return static_cast<int>(result(sigaction(signal, &action, nullptr)));
+    sigaction(signal, &action, nullptr);
 }
 
 } // namespace
@@ -46,19 +46,19 @@ void pause_for(int milliseconds) { poll(nullptr, 0, milliseconds); }
 
 int close(int fd) { return static_cast<int>(result(::close(fd))); }
 
-int unblock_signal(int signal)
+void unblock_signal(int signal)
 {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, signal);
-    return static_cast<int>(result(sigprocmask(SIG_UNBLOCK, &set, nullptr)));
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-int ignore_signal(int signal) { return set_action(signal, SIG_IGN); }
+void ignore_signal(int signal) { set_action(signal, SIG_IGN); }
 
-int restore_default_action(int signal) { return set_action(signal, SIG_DFL); }
+void restore_default_action(int signal) { set_action(signal, SIG_DFL); }
 
-int raise_signal(int signal) { return static_cast<int>(result(raise(signal))); }
+void raise_signal(int signal) { raise(signal); }
 
 void exit_process(int status) { _exit(status); }
 

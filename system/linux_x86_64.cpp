@@ -111,11 +111,10 @@ constexpr unsigned long ignore_action = 1;
 constexpr long unblock = 1;
 constexpr long signal_set_size = sizeof(unsigned long);
 
-int set_action(int signal, unsigned long handler)
+void set_action(int signal, unsigned long handler)
 {
     const kernel_sigaction action{.handler = handler, .flags = 0, .restorer = 0, .mask = 0};
-    return static_cast<int>(
-        syscall4(__NR_rt_sigaction, signal, address(&action), 0, signal_set_size));
+    syscall4(__NR_rt_sigaction, signal, address(&action), 0, signal_set_size);
 }
 
 } // namespace
@@ -143,25 +142,24 @@ void pause_for(int milliseconds) { syscall3(__NR_poll, 0, 0, milliseconds); }
 
 int close(int fd) { return static_cast<int>(syscall1(__NR_close, fd)); }
 
-int unblock_signal(int signal)
+void unblock_signal(int signal)
 {
     const unsigned long set = 1UL << (signal - 1);
-    return static_cast<int>(
-        syscall4(__NR_rt_sigprocmask, unblock, address(&set), 0, signal_set_size));
+    syscall4(__NR_rt_sigprocmask, unblock, address(&set), 0, signal_set_size);
 }
 
-int ignore_signal(int signal) { return set_action(signal, ignore_action); }
+void ignore_signal(int signal) { set_action(signal, ignore_action); }
 
-int restore_default_action(int signal) { return set_action(signal, default_action); }
+void restore_default_action(int signal) { set_action(signal, default_action); }
 
 // tgkill, as the C library's raise does: the kernel refuses a process or
 // thread id of zero or less, so that a failed getpid or gettid cannot turn
 // the call into a signal for a whole process group or for every process.
-int raise_signal(int signal)
+void raise_signal(int signal)
 {
     const long process = syscall0(__NR_getpid);
     const long thread = syscall0(__NR_gettid);
-    return static_cast<int>(syscall3(__NR_tgkill, process, thread, signal));
+    syscall3(__NR_tgkill, process, thread, signal);
 }
 
 // As the C library's _exit: should exit_group be refused (by a seccomp

@@ -26,13 +26,14 @@ void pause_for(int milliseconds);
 // Closes fd once; it is gone afterwards even if this fails.
 int close(int fd);
 
-int unblock_signal(int signal);
-int ignore_signal(int signal);
-int restore_default_action(int signal);
+// The caller goes on alike whether these work or not, so they tell nothing.
+void unblock_signal(int signal);
+void ignore_signal(int signal);
+void restore_default_action(int signal);
 
 // Sends signal to this process and nowhere else; an unblocked signal
 // arrives before the call returns.
-int raise_signal(int signal);
+void raise_signal(int signal);
 
 [[noreturn]] void exit_process(int status);
 

@@ -2,6 +2,7 @@
 // the program without a C runtime, and the C library's words that it
 // carries for its error messages.
 
+#include "rows.h"
 #include "system/error_messages.h"
 
 #include <elf.h>
@@ -16,6 +17,9 @@
 #include <vector>
 
 namespace {
+
+using rows::by_name;
+using rows::PrintTo; // NOLINT(misc-unused-using-decls): found by gtest through ADL
 
 struct Elf {
     Elf64_Ehdr header{};
@@ -128,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       section.sh_type == SHT_RELR;
                            });
                    }}),
-    [](const auto& row) { return std::string(row.param.name); });
+    by_name);
 
 // The build without a C runtime words errors from error_messages.h, which
 // must say what glibc's strerror says, errno by errno. Elsewhere, another C

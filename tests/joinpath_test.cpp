@@ -3,6 +3,7 @@
 // error, the wait status, and the system calls under strace.
 
 #include "launch.h"
+#include "rows.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -33,13 +34,8 @@ std::string write_error(const std::string& message)
     return "joinpath: write error: " + message + "\n";
 }
 
-// Each row of a table has a name, which names its test and stands for it in
-// messages.
-const auto by_name = [](const auto& row) { return std::string(row.param.name); };
-
-template <typename Row>
-requires requires(Row row) { row.name; }
-void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+using rows::by_name;
+using rows::PrintTo; // NOLINT(misc-unused-using-decls): found by gtest through ADL
 
 // --- Standard output of every kind: the line arrives exactly ---
 
@@ -262,16 +258,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::get<0>(row.param).name + describe(std::get<1>(row.param)); });
 
 // Only SIGPIPE is unblocked: another signal that the caller left blocked and
-// pending stays so, and does not end the process instead.
-TEST(Joinpath, BrokenPipeUnblocksOnlySigpipe)
+// pending stays so, and does not end the process instead: neither the
+// lowest, nor the one just above SIGPIPE, nor one farther off.
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+
+class BrokenPipeWithSignalPending : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(BrokenPipeWithSignalPending, UnblocksOnlySigpipe)
 {
     Sink sink = pipe_sink();
     sink.test_end.reset();
     Launch launch;
     launch.pipe_signal = PipeSignal::blocked;
-    launch.pending_signal = SIGUSR1;
+    launch.pending_signal = GetParam().signal;
     EXPECT_EQ(run(std::move(launch), std::move(sink)).status, "killed by SIGPIPE");
 }
+
+INSTANTIATE_TEST_SUITE_P(Joinpath, BrokenPipeWithSignalPending,
+                         testing::Values(SignalCase{"Hangup", SIGHUP}, SignalCase{"Alarm", SIGALRM},
+                                         SignalCase{"UserSignal", SIGUSR1}),
+                         by_name);
 
 // --- The descriptor's mode is the caller's ---
 
@@ -464,6 +473,8 @@ constexpr const char* the_poll =
 constexpr const char* no_space = R"(write(1, "a/b/c\n", 6) = -1 ENOSPC (No space left on device))";
 constexpr const char* no_space_diagnostic =
     R"(write(2, "joinpath: write error: No space left on device\n", 47))";
+constexpr const char* operation_not_permitted =
+    R"(write(2, "joinpath: write error: Operation not permitted\n", 47) = 47)";
 constexpr const char* exit_refused =
     "exit_group(0) = -1 EPERM (Operation not permitted) (INJECTED)";
 
@@ -514,6 +525,29 @@ INSTANTIATE_TEST_SUITE_P(
              R"(poll([{fd=1, events=POLLOUT}], 1, -1) = -1 ENOMEM (Cannot allocate memory) (INJECTED))",
              R"(write(2, "joinpath: write error: Cannot allocate memory\n", 46) = 46)"},
             non_blocking_pipe_sink},
+        // Refused by a seccomp filter, say: a wait that cannot be made is a
+        // failed write, whatever the errno.
+        InjectionCase{
+            "WaitRefused",
+            {"write:error=EAGAIN:when=1", "poll:error=EPERM:when=1"},
+            "exit 1",
+            "",
+            "joinpath: write error: Operation not permitted\n",
+            {would_block,
+             R"(poll([{fd=1, events=POLLOUT}], 1, -1) = -1 EPERM (Operation not permitted) (INJECTED))",
+             operation_not_permitted},
+            non_blocking_pipe_sink},
+        // Nor is a descriptor waited for whose mode cannot be asked.
+        InjectionCase{"ModeUnknown",
+                      {"write:error=EAGAIN:when=1", "fcntl:error=EPERM"},
+                      "exit 1",
+                      "",
+                      "joinpath: write error: Operation not permitted\n",
+                      {would_block,
+                       "fcntl(1, F_GETFL) = -1 EPERM (Operation not permitted) (INJECTED)",
+                       operation_not_permitted},
+                      non_blocking_pipe_sink,
+                      ",fcntl"},
         // An injected call writes nothing, so only the rest arrives.
         InjectionCase{
             "ShortWrite",
@@ -600,6 +634,17 @@ INSTANTIATE_TEST_SUITE_P(
                       "",
                       {the_write, the_close, exit_refused, "exit(0) = ?"},
                       pipe_sink,
+                      ",exit_group,exit"},
+        // The status that exit takes instead is the one exit_group was refused.
+        InjectionCase{"ExitRefusedAfterAFailedWrite",
+                      {"exit_group:error=EPERM"},
+                      "exit 1",
+                      "",
+                      "joinpath: write error: No space left on device\n",
+                      {no_space, std::string(no_space_diagnostic) + " = 47",
+                       "exit_group(1) = -1 EPERM (Operation not permitted) (INJECTED)",
+                       "exit(1) = ?"},
+                      full_device,
                       ",exit_group,exit"},
         InjectionCase{"ExitAndExitGroupRefused",
                       {"exit_group:error=EPERM", "exit:error=EPERM"},
@@ -704,14 +749,20 @@ TEST_F(InPidNamespace, BrokenPipeExitsTwoAsItsFirstProcess)
 
 // With getpid failing, the signal must not become kill(-1, SIGPIPE), which
 // reaches every process the caller may signal. A bystander in the namespace
-// tells: it waits on the test's pipe until the end, unless signalled.
+// tells: it waits on the test's pipe, and once joinpath has ended it is sent
+// SIGTERM and reaped. A SIGPIPE that reached it is already pending by then,
+// and, the lower signal, is taken first: its wait status names the signal
+// that killed it.
 TEST_F(InPidNamespace, FailedGetpidSignalsNoOtherProcess)
 {
-    const char* script = R"(exec 3<&0
+    const char* script = R"sh(exec 3<&0
 cat <&3 >/dev/null &
+bystander=$!
 "$@"
 echo "joinpath: exit $?" >&2
-kill -0 $! 2>/dev/null && echo "bystander: alive" >&2)";
+kill -TERM $bystander
+wait $bystander 2>/dev/null
+echo "bystander: killed by SIG$(kill -l $?)" >&2)sh";
     Ends bystander_input = make_pipe();
     Launch launch =
         traced("/dev/null", {"-e", "trace=getpid,write", "-e", "inject=getpid:error=EPERM", "-e",
@@ -721,7 +772,25 @@ kill -0 $! 2>/dev/null && echo "bystander: alive" >&2)";
     launch.command = in_pid_namespace(command);
     launch.standard_input = std::move(bystander_input.first);
     launch.held_open = std::move(bystander_input.second);
-    EXPECT_EQ(run(std::move(launch)).errors, "joinpath: exit 2\nbystander: alive\n");
+    EXPECT_EQ(run(std::move(launch)).errors, "joinpath: exit 2\nbystander: killed by SIGTERM\n");
+}
+
+// Whether the program that tracer runs is blocked in poll on standard
+// output, with no time limit. A program stopped by strace as it enters a
+// call shows the call too, even one that strace answers itself without
+// making it: only a program asleep is really waiting. That is asked first,
+// for in these tests nothing sleeps before the real waits.
+bool waits_on_standard_output(const Child& tracer)
+{
+    const pid_t joinpath = traced_program(tracer.pid);
+    if (!asleep(joinpath)) {
+        return false;
+    }
+    const SystemCall call = blocked_in(joinpath);
+    // The time limit is an int: the C library may leave the upper half of
+    // its register clear.
+    return joinpath > 0 && call.number == SYS_poll && call.arguments[1] == 1 &&
+           static_cast<int>(call.arguments[2]) == -1;
 }
 
 // Fills a non-blocking pipe, starts joinpath on it under strace and drains
@@ -737,11 +806,8 @@ TEST(Joinpath, WaitsForAFullNonBlockingPipe)
     Launch launch = traced(log, {"-e", "trace=write,poll"});
     launch.standard_output = duplicate(write_end);
     Child tracer = start(launch);
-    pid_t joinpath = -1;
-    EXPECT_TRUE(comes_true_in_time([&] {
-        joinpath = first_child(tracer.pid);
-        return joinpath > 0 && blocked_in(joinpath) == SYS_poll;
-    })) << "joinpath was not seen waiting in poll";
+    EXPECT_TRUE(comes_true_in_time([&] { return waits_on_standard_output(tracer); }))
+        << "joinpath was not seen waiting in poll";
 
     const std::string arrived = read_exactly(read_end, filled + expected_line.size());
     EXPECT_EQ(arrived.substr(std::min(filled, arrived.size())), expected_line);
@@ -760,38 +826,57 @@ TEST(Joinpath, WaitsForAFullNonBlockingPipe)
 
 namespace {
 
-// A descriptor that polls ready while every write says it would block, as
-// some drivers and FUSE file systems do: joinpath must not spin. It is seen
-// pausing a tenth of a second between tries after a handful of them.
-TEST(Joinpath, BacksOffWhenReadyInVain)
+// A descriptor that polls ready while writes say they would block, as some
+// drivers and FUSE file systems do: joinpath must not spin. Standard output
+// is a full non-blocking pipe, so each real write would block, and the
+// first polls say ready at once. Between tries joinpath pauses for 1 ms,
+// then twice as long each time up to 100 ms; a write that makes progress
+// (a short count) starts the series again, so that the next wait makes no
+// pause. Then the polls are real: joinpath pauses, waits for the pipe, and
+// is seen waiting there until the test drains it.
+TEST(Joinpath, PausesBetweenTriesThatAreReadyInVain)
 {
+    const std::vector<int> pauses = {1, 2, 4, 8, 16, 32, 64, 100, 100};
+    const std::string try_in_vain =
+        R"(write(1, "a/b/c\n", 6) = -1 EAGAIN (Resource temporarily unavailable))";
+    const std::string ready_in_vain = "poll([{fd=1, events=POLLOUT}], 1, -1) = 1 (INJECTED)";
+    const auto pause = [](int ms) {
+        return "poll(NULL, 0, " + std::to_string(ms) + ") = 1 (INJECTED)";
+    };
+
+    std::vector<std::string> expected = {try_in_vain, ready_in_vain};
+    for (const int ms : pauses) {
+        expected.insert(expected.end(), {try_in_vain, pause(ms), ready_in_vain});
+    }
+    const std::size_t progress = 2 + pauses.size(); // the write that says 3
+    expected.emplace_back(R"(write(1, "a/b/c\n", 6) = 3 (INJECTED))");
+    const std::string rest_in_vain =
+        R"(write(1, "/c\n", 3) = -1 EAGAIN (Resource temporarily unavailable))";
+    expected.insert(expected.end(),
+                    {rest_in_vain, ready_in_vain, rest_in_vain, pause(1), ready_in_vain,
+                     rest_in_vain, "poll(NULL, 0, 2) = 0 (Timeout)",
+                     "poll([{fd=1, events=POLLOUT}], 1, -1) = 1 ([{fd=1, revents=POLLOUT}])",
+                     R"(write(1, "/c\n", 3) = 3)"});
+    // The polls before the progress say ready at once, and three after it.
+    const std::size_t injected_polls = 1 + 2 * pauses.size() + 3;
+
+    auto [read_end, write_end] = make_pipe();
+    set_non_blocking(write_end);
+    const std::size_t filled = fill(write_end);
     const ScratchDir scratch;
     const std::filesystem::path log = scratch.path() / "trace";
-    Sink sink = non_blocking_pipe_sink();
-    Launch launch = traced(log, {"-e", "trace=write,poll", "-e", "inject=write:error=EAGAIN"});
-    launch.standard_output = std::move(sink.child_end);
-    launch.held_open = std::move(sink.test_end);
+    Launch launch = traced(log, {"-e", "trace=write,poll", "-e",
+                                 "inject=write:retval=3:when=" + std::to_string(progress), "-e",
+                                 "inject=poll:retval=1:when=1.." + std::to_string(injected_polls)});
+    launch.standard_output = duplicate(write_end);
     Child tracer = start(launch);
-    pid_t joinpath = -1;
-    EXPECT_TRUE(comes_true_in_time([&] {
-        joinpath = first_child(tracer.pid);
-        // poll(NULL, 0, 100)
-        return joinpath > 0 && system_call(joinpath).starts_with("7 0x0 0x0 0x64 ");
-    })) << "joinpath was not seen pausing for a tenth of a second";
-    if (joinpath > 0) {
-        kill(joinpath, SIGKILL); // strace then ends of itself, its log complete
-    }
-    finish(std::move(tracer));
+    EXPECT_TRUE(comes_true_in_time([&] { return waits_on_standard_output(tracer); }))
+        << "joinpath was not seen waiting in poll";
+    const std::string arrived = read_exactly(read_end, filled + 3);
+    EXPECT_EQ(arrived.substr(std::min(filled, arrived.size())), "/c\n");
+    EXPECT_EQ(finish(std::move(tracer)).status, "exit 0");
 
-    const std::vector<std::string> calls = traced_calls(log);
-    const auto longest_pause =
-        std::find_if(calls.begin(), calls.end(),
-                     [](const std::string& call) { return call.starts_with("poll(NULL, 0, 100"); });
-    const auto writes = std::count_if(calls.begin(), longest_pause, [](const std::string& call) {
-        return call.starts_with("write(");
-    });
-    EXPECT_GE(writes, 2);
-    EXPECT_LE(writes, 12) << testing::PrintToString(calls);
+    EXPECT_EQ(traced_calls(log), expected);
 }
 
 // Writers waiting on one full pipe, drained a little at a time, all deliver
@@ -809,7 +894,7 @@ TEST(Joinpath, ManyWaitingOnOneFullPipeAllDeliver)
         writers.push_back(start(launch));
     }
     for (const Child& writer : writers) {
-        EXPECT_TRUE(comes_true_in_time([&] { return blocked_in(writer.pid) == SYS_poll; }))
+        EXPECT_TRUE(comes_true_in_time([&] { return blocked_in(writer.pid).number == SYS_poll; }))
             << "a writer was not seen waiting in poll";
     }
 

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 Fd& Fd::operator=(Fd&& other) noexcept
@@ -345,29 +346,55 @@ Outcome run(Launch launch, Sink sink)
 
 namespace {
 
-// The first word of a file under /proc/PID/ as a number, or -1 if it is
-// not one.
-long first_number(pid_t pid, const std::string& file)
+// What a file under /proc/PID/ says, or nothing if the process has gone:
+// read with plain system calls, since a process that vanishes mid-read
+// makes the C++ streams throw.
+std::string read_proc(pid_t pid, const std::string& file)
 {
-    std::string word;
-    std::ifstream("/proc/" + std::to_string(pid) + "/" + file) >> word;
-    if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos) {
-        return -1;
-    }
-    return std::stol(word);
+    const Fd fd(open(("/proc/" + std::to_string(pid) + "/" + file).c_str(), O_RDONLY | O_CLOEXEC));
+    return fd.get() < 0 ? "" : read_all(fd.get());
 }
 
 } // namespace
 
-pid_t first_child(pid_t pid)
+pid_t traced_program(pid_t tracer, const std::filesystem::path& program)
 {
-    return static_cast<pid_t>(first_number(pid, "task/" + std::to_string(pid) + "/children"));
+    std::error_code error;
+    const std::filesystem::path wanted = std::filesystem::canonical(program, error);
+    std::istringstream children(read_proc(tracer, "task/" + std::to_string(tracer) + "/children"));
+    for (pid_t child = 0; !error && children >> child;) {
+        std::error_code gone; // then the link reads as an empty path
+        const std::filesystem::path exe = "/proc/" + std::to_string(child) + "/exe";
+        if (std::filesystem::read_symlink(exe, gone) == wanted) {
+            return child;
+        }
+    }
+    return -1;
 }
 
-// The file says "running" while the process runs.
-long blocked_in(pid_t pid) { return first_number(pid, "syscall"); }
-
-std::string system_call(pid_t pid)
+SystemCall blocked_in(pid_t pid)
 {
-    return read_file("/proc/" + std::to_string(pid) + "/syscall");
+    // "NUMBER ARG1 ... ARG6 SP PC" with the arguments in hex; "running",
+    // or "-1 SP PC" outside a system call.
+    std::istringstream fields(read_proc(pid, "syscall"));
+    SystemCall call;
+    std::string word;
+    if (!(fields >> word) || word.find_first_not_of("0123456789") != std::string::npos) {
+        return call;
+    }
+    for (unsigned long& argument : call.arguments) {
+        fields >> std::hex >> argument;
+    }
+    if (fields) {
+        call.number = std::stol(word);
+    }
+    return call;
+}
+
+bool asleep(pid_t pid)
+{
+    // "PID (NAME) STATE ...", where NAME may hold anything, parentheses too.
+    const std::string status = read_proc(pid, "stat");
+    const std::size_t name_end = status.rfind(')');
+    return name_end != std::string::npos && status.compare(name_end, 3, ") S") == 0;
 }

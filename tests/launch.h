@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/types.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -139,13 +140,19 @@ Outcome finish(Child child, const Fd& output = Fd());
 
 Outcome run(Launch launch, Sink sink = pipe_sink());
 
-// The first child of pid, or -1 if it has none yet.
-pid_t first_child(pid_t pid);
+// The process in which tracer (strace, say) runs program, once program has
+// been started there; -1 until then, and if it has gone. A child that has
+// not yet started program, or one of the tracer's own helpers, is not it.
+pid_t traced_program(pid_t tracer, const std::filesystem::path& program = JOINPATH);
 
-// The number of the system call that pid is blocked in, or -1 if it is
-// not blocked in one.
-long blocked_in(pid_t pid);
+// The system call that a process is blocked in, by number and arguments.
+struct SystemCall {
+    long number = -1; // -1 if it is running, is in none, or has gone
+    std::array<unsigned long, 6> arguments{};
+};
 
-// What /proc/PID/syscall says: the call's number and arguments in hex, or
-// "running".
-std::string system_call(pid_t pid);
+SystemCall blocked_in(pid_t pid);
+
+// Whether the process is asleep (in a system call that waits), rather than
+// running, stopped by its tracer, or gone.
+bool asleep(pid_t pid);
