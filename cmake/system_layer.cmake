@@ -7,7 +7,9 @@
 # reason where it cannot be had; OFF builds over the C library. Sets:
 #   joinpath_no_runtime         ON or OFF
 #   joinpath_layout_unpromised  why the program is not in one read-only,
-#                               executable segment here, or nothing
+#                               executable segment here, or nothing: a
+#                               generator expression, as each
+#                               configuration may have its own linker
 #   no_runtime_compile_options, no_runtime_link_options
 
 set(JOINPATH_NO_RUNTIME AUTO CACHE STRING
@@ -31,15 +33,20 @@ set(no_runtime_link_options -nostdlib -static $<$<CXX_COMPILER_ID:GNU>:-no-pie>
 # flags and link-time optimisation if asked for.
 set(probes ${PROJECT_BINARY_DIR}/CMakeFiles/joinpath-probes)
 
-# Links SOURCES as the program without a C runtime is linked, with LINK_OPTIONS
-# besides, into FILE. LINKED is true if it linked, SAID what the build said.
+# Links SOURCES as the program without a C runtime is linked in the
+# configuration CMAKE_TRY_COMPILE_CONFIGURATION, with LINK_OPTIONS besides,
+# into FILE. LINKED is true if it linked, SAID what the build said.
 function(link_without_runtime linked said file)
   cmake_parse_arguments(PARSE_ARGV 3 probe "" "" "SOURCES;LINK_OPTIONS")
+  # try_compile passes on the configuration's compiler flags, but of the
+  # linker's only those for every configuration.
+  string(TOUPPER "${CMAKE_TRY_COMPILE_CONFIGURATION}" config)
+  separate_arguments(config_link_options UNIX_COMMAND "${CMAKE_EXE_LINKER_FLAGS_${config}}")
   try_compile(result ${probes} SOURCES ${probe_SOURCES}
     CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${PROJECT_SOURCE_DIR}"
                 "-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=${CMAKE_INTERPROCEDURAL_OPTIMIZATION}"
     COMPILE_DEFINITIONS ${no_runtime_compile_options}
-    LINK_OPTIONS ${no_runtime_link_options} ${probe_LINK_OPTIONS}
+    LINK_OPTIONS ${no_runtime_link_options} ${config_link_options} ${probe_LINK_OPTIONS}
     CXX_STANDARD ${CMAKE_CXX_STANDARD}
     CXX_STANDARD_REQUIRED ON
     CXX_EXTENSIONS ${CMAKE_CXX_EXTENSIONS}
@@ -66,12 +73,18 @@ function(has_one_segment result file)
   endif()
 endfunction()
 
-# The first line the linker says of its version, as the compiler runs it.
-function(linker_name name)
-  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+# The user's flags for CONFIG, compiler's and linker's, as one list.
+function(flags_for result config)
+  string(TOUPPER "${config}" config)
   separate_arguments(flags UNIX_COMMAND
-    "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_${config}}")
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} -Wl,--version
+    "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}} ${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_${config}}")
+  set(${result} ${flags} PARENT_SCOPE)
+endfunction()
+
+# The first line the linker says of its version, as the compiler runs it.
+function(linker_name name config)
+  flags_for(flags "${config}")
+  execute_process(COMMAND ${compiler_command} ${flags} -Wl,--version
                   OUTPUT_VARIABLE version ERROR_QUIET)
   string(REGEX REPLACE "^collect2 version[^\n]*\n" "" version "${version}")
   string(REGEX MATCH "^[^\n]+" version "${version}")
@@ -80,6 +93,46 @@ function(linker_name name)
   endif()
   set(${name} "${version}" PARENT_SCOPE)
 endfunction()
+
+# Says in one line what the user's flags ask for that a program with no C
+# runtime cannot have, if they ask for any of it.
+function(say_what_is_set_aside)
+  set(flags "")
+  foreach(config IN LISTS configurations)
+    flags_for(config_flags "${config}")
+    list(APPEND flags ${config_flags})
+  endforeach()
+  list(JOIN flags " " asked)
+  set(aside "")
+  if(asked MATCHES "(^| )-fstack-protector")
+    list(APPEND aside "the stack protector (its canary lives in the C runtime's thread-local storage)")
+  endif()
+  if(asked MATCHES "_FORTIFY_SOURCE=[1-9]")
+    list(APPEND aside "_FORTIFY_SOURCE (there is no C library whose calls it checks)")
+  endif()
+  if(asked MATCHES "(^| )(-static-pie|-pie)( |$)")
+    list(APPEND aside "${CMAKE_MATCH_2} (the program is static, and loaded at a fixed address)")
+  endif()
+  if(NOT aside)
+    return()
+  endif()
+  execute_process(COMMAND ${compiler_command} ${flags} -dM -E -x c++ /dev/null
+                  OUTPUT_VARIABLE macros ERROR_QUIET)
+  if(macros MATCHES "#define __pie__ " OR asked MATCHES "(^| )-f(PIE|pie)( |$)")
+    list(APPEND aside "PIE (there is nothing to relocate)")
+  endif()
+  list(JOIN aside ", " aside)
+  message(STATUS "joinpath: without a C runtime, so set aside: ${aside}")
+endfunction()
+
+# Each configuration to decide for: a multi-configuration generator's, or
+# the build type. Configuration's trial links use its flags, as its build does.
+if(multi_config)
+  set(configurations ${CMAKE_CONFIGURATION_TYPES})
+else()
+  set(configurations ${CMAKE_BUILD_TYPE})
+endif()
+list(LENGTH configurations configuration_count)
 
 set(joinpath_no_runtime OFF)
 set(joinpath_layout_unpromised "")
@@ -97,24 +150,38 @@ elseif(NOT (CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SIZEOF_VOID_P EQUAL 8
              "${CMAKE_SYSTEM_NAME} ${CMAKE_SYSTEM_PROCESSOR} with ${CMAKE_CXX_COMPILER_ID}")
   string(JOIN "" cannot ${cannot})
 else()
-  link_without_runtime(linked said ${probes}/joinpath
-                       SOURCES ${PROJECT_SOURCE_DIR}/main.cpp ${PROJECT_SOURCE_DIR}/system/linux_x86_64.cpp)
-  if(linked AND CMAKE_READELF)
-    # A linker that cannot read the objects (g++'s for link-time
-    # optimisation, to lld) may still write a program, with no entry point.
-    execute_process(COMMAND ${CMAKE_READELF} -h ${probes}/joinpath OUTPUT_VARIABLE header)
-    if(header MATCHES "Entry point address: +0x0\n")
-      set(linked FALSE)
-      set(said "undefined symbol: _start")
+  # One layer for every configuration: the first that cannot link without
+  # a C runtime decides for all.
+  foreach(config IN LISTS configurations)
+    set(CMAKE_TRY_COMPILE_CONFIGURATION ${config})
+    link_without_runtime(linked said ${probes}/joinpath
+                         SOURCES ${PROJECT_SOURCE_DIR}/main.cpp ${PROJECT_SOURCE_DIR}/system/linux_x86_64.cpp)
+    if(linked AND CMAKE_READELF)
+      # A linker that cannot read the objects (g++'s for link-time
+      # optimisation, to lld) may still write a program, with no entry point.
+      execute_process(COMMAND ${CMAKE_READELF} -h ${probes}/joinpath OUTPUT_VARIABLE header)
+      if(header MATCHES "Entry point address: +0x0\n")
+        set(linked FALSE)
+        set(said "undefined symbol: _start")
+      endif()
     endif()
-  endif()
-  if(NOT linked)
-    # Coverage, profiling and the sanitizers' runtimes all need a C library.
-    set(cannot "without a C runtime, it does not link under these flags")
-    if(said MATCHES "undefined (reference to `|symbol: )([^'\r\n]+)")
-      string(APPEND cannot " (undefined: ${CMAKE_MATCH_2})")
+    if(NOT linked)
+      # Coverage, profiling and the sanitizers' runtimes all need a C library.
+      set(cannot "without a C runtime, it does not link under these flags")
+      if(configuration_count GREATER 1)
+        set(cannot "without a C runtime, it does not link under ${config}'s flags")
+      endif()
+      if(said MATCHES "undefined (reference to `|symbol: )([^'\r\n]+)")
+        string(APPEND cannot " (undefined: ${CMAKE_MATCH_2})")
+      endif()
+      flags_for(flags "${config}")
+      if(flags MATCHES "(^|;)(--coverage|-fprofile-arcs|-pg|-fprofile-generate[^;]*|-fprofile-instr-generate[^;]*)(;|$)")
+        string(APPEND cannot "; ${CMAKE_MATCH_2} makes a build for measuring, whose runtime "
+                             "writes files at exit and may change the exit status")
+      endif()
+      break()
     endif()
-  endif()
+  endforeach()
 endif()
 
 if(cannot AND wanted STREQUAL "AUTO")
@@ -123,32 +190,46 @@ elseif(cannot)
   message(FATAL_ERROR "JOINPATH_NO_RUNTIME=${JOINPATH_NO_RUNTIME} cannot be had: ${cannot}")
 elseif(NOT wanted MATCHES "^(OFF|NO|FALSE|N|0)$")
   set(joinpath_no_runtime ON)
+  say_what_is_set_aside()
   # Linkers keep constants apart from code unless told otherwise, each in
   # words of its own: the first way that gives one segment is kept, so that
-  # an option is passed only to a linker that takes it.
-  set(one FALSE)
-  foreach(option "" -Wl,-z,noseparate-code -Wl,--no-rosegment)
-    link_without_runtime(linked said ${probes}/one_segment
-                         SOURCES ${CMAKE_CURRENT_LIST_DIR}/one_segment.cpp LINK_OPTIONS ${option})
-    if(linked)
-      has_one_segment(one ${probes}/one_segment)
+  # an option is passed only to a linker that takes it. Each configuration
+  # may have a linker of its own.
+  foreach(config IN LISTS configurations)
+    set(CMAKE_TRY_COMPILE_CONFIGURATION ${config})
+    set(in_config "")
+    if(configuration_count GREATER 1)
+      set(in_config " in ${config}")
     endif()
+    set(one FALSE)
+    foreach(option "" -Wl,-z,noseparate-code -Wl,--no-rosegment)
+      link_without_runtime(linked said ${probes}/one_segment
+                           SOURCES ${CMAKE_CURRENT_LIST_DIR}/one_segment.cpp LINK_OPTIONS ${option})
+      if(linked)
+        has_one_segment(one ${probes}/one_segment)
+      endif()
+      if(one)
+        if(option)
+          string(REPLACE "," "$<COMMA>" option "${option}")
+          list(APPEND no_runtime_link_options "$<$<CONFIG:${config}>:${option}>")
+        endif()
+        break()
+      endif()
+    endforeach()
     if(one)
-      list(APPEND no_runtime_link_options ${option})
-      break()
+      message(STATUS "joinpath: without a C runtime, in one segment${in_config}")
+      continue()
     endif()
-  endforeach()
-  if(one)
-    message(STATUS "joinpath: without a C runtime, in one segment")
-  else()
     if(CMAKE_READELF)
-      linker_name(linker)
-      set(joinpath_layout_unpromised "${linker} does not put a program without a C runtime in one "
-                                     "read-only, executable segment")
+      linker_name(linker "${config}")
+      set(reason "${linker} does not put a program without a C runtime in one read-only, executable segment")
     else()
-      set(joinpath_layout_unpromised "no readelf was found to read the layout with")
+      set(reason "no readelf was found to read the layout with")
     endif()
-    string(JOIN "" joinpath_layout_unpromised ${joinpath_layout_unpromised})
-    message(STATUS "joinpath: without a C runtime, but not in one segment: ${joinpath_layout_unpromised}")
-  endif()
+    string(REPLACE ">" "$<ANGLE-R>" quoted "${reason}")
+    string(REPLACE "," "$<COMMA>" quoted "${quoted}")
+    string(REPLACE ";" "$<SEMICOLON>" quoted "${quoted}")
+    string(APPEND joinpath_layout_unpromised "$<$<CONFIG:${config}>:${quoted}>")
+    message(STATUS "joinpath: without a C runtime, but not in one segment${in_config}: ${reason}")
+  endforeach()
 endif()

@@ -24,25 +24,56 @@ install(FILES ${PROJECT_BINARY_DIR}/joinpath.1.gz DESTINATION ${CMAKE_INSTALL_MA
         COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_BINARY_DIR}/changelog.gz packaging/copyright DESTINATION ${docs}
         COMPONENT debian EXCLUDE_FROM_ALL)
-install(FILES packaging/joinpath.lintian-overrides DESTINATION share/lintian/overrides
-        RENAME joinpath COMPONENT debian EXCLUDE_FROM_ALL)
 
-# A package is for the machine that the program is built for, which the
-# compiler names: for a cross build, not the machine that builds it.
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
+# The machine the program is built for, as the compiler names it.
+execute_process(COMMAND ${compiler_command} -dumpmachine
                 OUTPUT_VARIABLE gnu_type OUTPUT_STRIP_TRAILING_WHITESPACE)
 string(REGEX MATCH "^[^-]+" gnu_cpu "${gnu_type}")
-find_program(DPKG_ARCHITECTURE dpkg-architecture)
-if(DPKG_ARCHITECTURE)
-  execute_process(COMMAND ${DPKG_ARCHITECTURE} -t ${gnu_type} -qDEB_HOST_ARCH
-                  OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
-                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+# What the package says of the program is true of the layer it holds.
+if(joinpath_no_runtime)
+  set(linkage "It needs nothing at run time, not even a C library.")
+  set(static_because "joinpath is linked with no C library at all: it starts at its own entry
+# point and calls the kernel directly, which is the whole of its start-up
+# cost. There is nothing to link dynamically against.")
+elseif(JOINPATH_LINKS_STATICALLY AND NOT JOINPATH_SANITIZE)
+  set(linkage "It is linked statically with the C library, and needs nothing at run time.")
+  set(static_because "joinpath is linked statically with the C library: loading shared
+# libraries would be most of the cost of a run that makes a few system calls.")
+else()
+  set(linkage "It is linked dynamically with the C library.")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+if(static_because)
+  file(CONFIGURE OUTPUT joinpath.lintian-overrides @ONLY CONTENT
+       "# @static_because@\njoinpath: statically-linked-binary [usr/bin/joinpath]\n")
+  install(FILES ${PROJECT_BINARY_DIR}/joinpath.lintian-overrides
+          DESTINATION share/lintian/overrides RENAME joinpath COMPONENT debian EXCLUDE_FROM_ALL)
+endif()
+
+# A package is for the machine that the program is built for: for a native
+# build, the one dpkg runs on; for a cross build, the one the compiler
+# names, in Debian's words.
+if(NOT CMAKE_CROSSCOMPILING)
+  find_program(DPKG dpkg)
+  if(DPKG)
+    execute_process(COMMAND ${DPKG} --print-architecture
+                    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  set(no_debian_name "No dpkg to name the architecture")
+else()
+  find_program(DPKG_ARCHITECTURE dpkg-architecture)
+  if(DPKG_ARCHITECTURE)
+    execute_process(COMMAND ${DPKG_ARCHITECTURE} -t ${gnu_type} -qDEB_HOST_ARCH
+                    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  set(no_debian_name "No dpkg-architecture (dpkg-dev) to name ${gnu_type}")
 endif()
 if(CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
   set(CPACK_GENERATOR DEB)
 else()
-  message(STATUS "No dpkg-architecture to name ${gnu_type} in Debian's words: "
-                 "the package target makes a tarball instead")
+  message(STATUS "${no_debian_name} in Debian's words: the package target makes a tarball instead")
   set(CPACK_GENERATOR TGZ)
 endif()
 set(CPACK_RPM_PACKAGE_ARCHITECTURE ${gnu_cpu})
@@ -67,11 +98,12 @@ The path is formed lexically: nothing is looked up, opened or created.
 It reads no arguments, input, environment or files.
 .
 A failed write is reported on standard error with exit status 1, and a
-broken pipe ends it by SIGPIPE. It needs nothing at run time, not even a
-C library.")
+broken pipe ends it by SIGPIPE.
+${linkage}")
 set(CPACK_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGE_VENDOR "joinpath developers")
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/generators.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/fix_control.cmake)

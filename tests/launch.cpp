@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -242,6 +244,56 @@ constexpr std::chrono::milliseconds deadline{10'000};
 
 } // namespace
 
+namespace {
+
+// The signals set in a mask line of /proc/PID/status ("SigBlk:\t0000...").
+std::uint64_t mask_in(const std::string& status, const std::string& field)
+{
+    const std::size_t at = status.find("\n" + field + ":\t");
+    return at == std::string::npos ? ~std::uint64_t{0}
+                                   : std::stoull(status.substr(at + field.size() + 3), nullptr, 16);
+}
+
+constexpr std::uint64_t bit(int signal)
+{
+    return signal == 0 ? 0 : std::uint64_t{1} << static_cast<unsigned>(signal - 1);
+}
+
+std::string hex(std::uint64_t mask)
+{
+    std::ostringstream text;
+    text << std::hex << std::showbase << mask;
+    return text.str();
+}
+
+// A row's signal state is what the program finds at exec, read while the
+// child is stopped there by PTRACE_TRACEME, before its first instruction:
+// a row whose state never took effect fails, rather than passing anyway.
+void confirm_start_state(pid_t pid, const Launch& launch)
+{
+    int status = 0;
+    const bool ended_or_stopped =
+        comes_true_in_time([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended_or_stopped || !WIFSTOPPED(status)) {
+        ADD_FAILURE() << "the child did not stop at exec, so its start state is unknown";
+        return;
+    }
+    const std::string proc_status = read_file("/proc/" + std::to_string(pid) + "/status");
+    const std::uint64_t blocked =
+        (launch.pipe_signal == PipeSignal::blocked ? bit(SIGPIPE) : 0) | bit(launch.pending_signal);
+    const std::uint64_t ignored = launch.pipe_signal == PipeSignal::ignored ? bit(SIGPIPE) : 0;
+    const std::uint64_t pending = bit(launch.pending_signal);
+    EXPECT_EQ(hex(mask_in(proc_status, "SigBlk")), hex(blocked))
+        << "the signals blocked at exec are not the ones the row arranged";
+    EXPECT_EQ(hex(mask_in(proc_status, "SigIgn")), hex(ignored))
+        << "the signals ignored at exec are not the ones the row arranged";
+    EXPECT_EQ(hex(mask_in(proc_status, "SigPnd") | mask_in(proc_status, "ShdPnd")), hex(pending))
+        << "the signals pending at exec are not the ones the row arranged";
+    ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+}
+
+} // namespace
+
 Child start(Launch& launch)
 {
     const std::vector<char*> argv = c_strings(launch.command);
@@ -254,6 +306,8 @@ Child start(Launch& launch)
     if (launch.pending_signal != 0) {
         sigaddset(&mask, launch.pending_signal);
     }
+    const bool arranged =
+        launch.pipe_signal != PipeSignal::at_default || launch.pending_signal != 0;
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -262,10 +316,24 @@ Child start(Launch& launch)
         // with it, traced programs included.
         setpgid(0, 0);
         place({&launch.standard_input, &launch.standard_output, &launch.standard_error.child_end});
-        signal(SIGPIPE, launch.pipe_signal == PipeSignal::ignored ? SIG_IGN : SIG_DFL);
+        // Every signal at its default, whatever the suite was started with
+        // (nohup ignores SIGHUP), but for what the row sets.
+        struct sigaction by_default {};
+        by_default.sa_handler = SIG_DFL;
+        for (int signal = 1; signal < NSIG; ++signal) {
+            sigaction(signal, &by_default, nullptr);
+        }
+        if (launch.pipe_signal == PipeSignal::ignored) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGPIPE, &ignore, nullptr);
+        }
         sigprocmask(SIG_SETMASK, &mask, nullptr);
         if (launch.pending_signal != 0) {
             raise(launch.pending_signal); // blocked, so it waits through exec
+        }
+        if (arranged) {
+            ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         }
         if (chdir(launch.directory.c_str()) == 0) {
             execve(argv[0], argv.data(), envp.data());
@@ -276,6 +344,9 @@ Child start(Launch& launch)
         ADD_FAILURE() << "fork: " << std::strerror(errno);
     } else {
         setpgid(pid, pid); // as the child does, whichever runs first
+        if (arranged) {
+            confirm_start_state(pid, launch);
+        }
     }
     launch.standard_input.reset();
     launch.standard_output.reset();
