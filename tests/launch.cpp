@@ -242,10 +242,6 @@ std::string describe_status(int status)
 // A child that has not ended by then is taken to hang.
 constexpr std::chrono::milliseconds deadline{10'000};
 
-} // namespace
-
-namespace {
-
 // The signals set in a mask line of /proc/PID/status ("SigBlk:\t0000...").
 std::uint64_t mask_in(const std::string& status, const std::string& field)
 {
