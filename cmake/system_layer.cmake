@@ -57,6 +57,34 @@ function(link_without_runtime linked said file)
   set(${said} "${output}" PARENT_SCOPE)
 endfunction()
 
+# Links the program over the C library as it is built, in the configuration
+# CMAKE_TRY_COMPILE_CONFIGURATION, into FILE. LINKED and SAID as above.
+function(link_over_libc linked said file)
+  string(TOUPPER "${CMAKE_TRY_COMPILE_CONFIGURATION}" config)
+  separate_arguments(config_link_options UNIX_COMMAND "${CMAKE_EXE_LINKER_FLAGS_${config}}")
+  get_target_property(libc_compile_options c_runtime_options INTERFACE_COMPILE_OPTIONS)
+  get_target_property(libc_link_options c_runtime_options INTERFACE_LINK_OPTIONS)
+  foreach(options libc_compile_options libc_link_options)
+    if(NOT ${options})
+      set(${options} "")
+    endif()
+  endforeach()
+  try_compile(result ${probes}
+    SOURCES ${PROJECT_SOURCE_DIR}/main.cpp ${PROJECT_SOURCE_DIR}/system/libc.cpp
+    CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${PROJECT_SOURCE_DIR}"
+                "-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=${CMAKE_INTERPROCEDURAL_OPTIMIZATION}"
+    COMPILE_DEFINITIONS ${libc_compile_options}
+    LINK_OPTIONS ${libc_link_options} ${config_link_options}
+    CXX_STANDARD ${CMAKE_CXX_STANDARD}
+    CXX_STANDARD_REQUIRED ON
+    CXX_EXTENSIONS ${CMAKE_CXX_EXTENSIONS}
+    NO_CACHE
+    OUTPUT_VARIABLE output
+    COPY_FILE ${file})
+  set(${linked} ${result} PARENT_SCOPE)
+  set(${said} "${output}" PARENT_SCOPE)
+endfunction()
+
 # Whether the program in FILE is laid out as promised: one loadable segment,
 # read and execute only, and nothing for a loader to do.
 function(has_one_segment result file)
@@ -134,6 +162,24 @@ else()
 endif()
 list(LENGTH configurations configuration_count)
 
+# What the compiler targets under the first configuration's flags, from its
+# own predefined macros: CMake's check of the compiler may have failed (as
+# it does under -fno-pie without -no-pie) and left what it learns unset.
+list(GET configurations 0 first_configuration)
+flags_for(target_flags "${first_configuration}")
+execute_process(COMMAND ${compiler_command} ${target_flags} -dM -E -x c++ /dev/null
+                OUTPUT_VARIABLE target_macros ERROR_QUIET)
+execute_process(COMMAND ${compiler_command} ${target_flags} -dumpmachine
+                OUTPUT_VARIABLE target_machine OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+string(REGEX MATCH "#define __SIZEOF_POINTER__ ([0-9]+)" pointer_size "${target_macros}")
+set(target "${target_machine} (${CMAKE_MATCH_1}-byte pointers)")
+if(NOT target_macros)
+  set(target "a target it does not say (it did not preprocess under these flags)")
+endif()
+if(NOT CMAKE_CXX_ABI_COMPILED)
+  string(APPEND target "; CMake's own check of the compiler failed under these flags")
+endif()
+
 set(joinpath_no_runtime OFF)
 set(joinpath_layout_unpromised "")
 set(cannot "")
@@ -141,13 +187,13 @@ if(wanted MATCHES "^(OFF|NO|FALSE|N|0)$")
   message(STATUS "joinpath: over the C library, as JOINPATH_NO_RUNTIME=${JOINPATH_NO_RUNTIME} asks")
 elseif(JOINPATH_SANITIZE)
   set(cannot "JOINPATH_SANITIZE needs the C library")
-elseif(NOT (CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SIZEOF_VOID_P EQUAL 8
-            AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$"
+elseif(NOT (target_macros MATCHES "#define __linux__ " AND target_macros MATCHES "#define __x86_64__ "
+            AND target_macros MATCHES "#define __LP64__ "
             AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang"))
   # The layer without a C runtime speaks the 64-bit x86-64 ABI only: not
-  # i386, not x32, whatever CMAKE_SYSTEM_PROCESSOR says.
-  set(cannot "the build without a C runtime is for 64-bit Linux x86-64 with g++ or clang, not "
-             "${CMAKE_SYSTEM_NAME} ${CMAKE_SYSTEM_PROCESSOR} with ${CMAKE_CXX_COMPILER_ID}")
+  # i386, not x32 (__x86_64__ with 32-bit pointers).
+  set(cannot "the build without a C runtime is for 64-bit Linux x86-64 with g++ or clang, not for "
+             "${target} with ${CMAKE_CXX_COMPILER_ID}")
   string(JOIN "" cannot ${cannot})
 else()
   # One layer for every configuration: the first that cannot link without
@@ -184,10 +230,38 @@ else()
   endforeach()
 endif()
 
-if(cannot AND wanted STREQUAL "AUTO")
-  message(STATUS "joinpath: over the C library: ${cannot}; JOINPATH_NO_RUNTIME=ON or OFF chooses")
-elseif(cannot)
+if(cannot AND NOT wanted STREQUAL "AUTO")
   message(FATAL_ERROR "JOINPATH_NO_RUNTIME=${JOINPATH_NO_RUNTIME} cannot be had: ${cannot}")
+endif()
+if(cannot OR wanted MATCHES "^(OFF|NO|FALSE|N|0)$")
+  # The build over the C library is tried too, so that a toolchain under
+  # which nothing links is refused here in a line, not at build time in a
+  # wall of errors.
+  foreach(config IN LISTS configurations)
+    set(CMAKE_TRY_COMPILE_CONFIGURATION ${config})
+    link_over_libc(linked said ${probes}/joinpath-libc)
+    if(NOT linked)
+      flags_for(flags "${config}")
+      linker_name(linker "${config}")
+      set(in_config "")
+      if(configuration_count GREATER 1)
+        set(in_config " under ${config}'s flags")
+      endif()
+      set(why "")
+      if(said MATCHES "undefined (reference to `|symbol: )([^'\r\n]+)")
+        set(why " (undefined: ${CMAKE_MATCH_2})")
+      endif()
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND linker MATCHES "(^| )LLD "
+         AND (CMAKE_INTERPROCEDURAL_OPTIMIZATION OR flags MATCHES "(^|;)-flto"))
+        string(APPEND why ": lld cannot read g++'s objects for link-time optimisation, "
+                          "but GNU ld, gold, or clang with lld can")
+      endif()
+      message(FATAL_ERROR "joinpath cannot be linked${in_config}, with or without a C runtime${why}")
+    endif()
+  endforeach()
+endif()
+if(cannot)
+  message(STATUS "joinpath: over the C library: ${cannot}; JOINPATH_NO_RUNTIME=ON or OFF chooses")
 elseif(NOT wanted MATCHES "^(OFF|NO|FALSE|N|0)$")
   set(joinpath_no_runtime ON)
   say_what_is_set_aside()

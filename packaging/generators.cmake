@@ -4,3 +4,13 @@
 if(CPACK_GENERATOR MATCHES "^(TGZ|TXZ|TBZ2|TZST|ZIP|7Z)$")
   set(CPACK_PACKAGING_INSTALL_PREFIX "")
 endif()
+
+# What is put right once a package is built (CPACK_POST_BUILD_SCRIPTS):
+# the source package, for which alone CPACK_INSTALLED_DIRECTORIES is set, is
+# packed again so that a commit gives the same bytes wherever it is packed;
+# a Debian package gets the control fields CPack cannot write.
+if(CPACK_INSTALLED_DIRECTORIES)
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/repack_sources.cmake)
+else()
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/fix_control.cmake)
+endif()

@@ -106,5 +106,15 @@ set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/generators.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/fix_control.cmake)
+
+# cmake --build build --target package_source: build/joinpath-<version>.tar.gz,
+# the release tarball. It holds the sources as the repository tracks them:
+# no version control files, no build directory (build*/ at the top, as
+# .gitignore has it, or this one wherever it is) and no editor's leftovers.
+string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" source_dir "${PROJECT_SOURCE_DIR}")
+string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" binary_dir "${PROJECT_BINARY_DIR}")
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git(/|$)" "^${source_dir}/build[^/]*(/|$)" "^${binary_dir}(/|$)"
+    "~$" "\\\\.sw[a-p]$" "/\\\\.?#")
 include(CPack)

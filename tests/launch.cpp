@@ -288,6 +288,17 @@ void confirm_start_state(pid_t pid, const Launch& launch)
     ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
 }
 
+// All zeros is SIG_DFL with no flags and an empty mask in the kernel's
+// struct sigaction, whatever its layout on this architecture; eight words
+// hold any architecture's. The kernel refuses only SIGKILL and SIGSTOP,
+// which are at their default anyway.
+void set_default_action(int signal)
+{
+    const std::array<unsigned long, 8> by_default{};
+    constexpr std::size_t kernel_mask_size = (NSIG - 1) / 8;
+    syscall(SYS_rt_sigaction, signal, by_default.data(), nullptr, kernel_mask_size);
+}
+
 } // namespace
 
 Child start(Launch& launch)
@@ -313,11 +324,12 @@ Child start(Launch& launch)
         setpgid(0, 0);
         place({&launch.standard_input, &launch.standard_output, &launch.standard_error.child_end});
         // Every signal at its default, whatever the suite was started with
-        // (nohup ignores SIGHUP), but for what the row sets.
-        struct sigaction by_default {};
-        by_default.sa_handler = SIG_DFL;
+        // (nohup ignores SIGHUP; glibc's posix_spawn, as make and Ninja
+        // start commands, leaves its own two internal signals ignored), but
+        // for what the row sets. The kernel is asked itself, as the C
+        // library's sigaction refuses its internal signals.
         for (int signal = 1; signal < NSIG; ++signal) {
-            sigaction(signal, &by_default, nullptr);
+            set_default_action(signal);
         }
         if (launch.pipe_signal == PipeSignal::ignored) {
             struct sigaction ignore {};
