@@ -15,8 +15,18 @@
 set(JOINPATH_NO_RUNTIME AUTO CACHE STRING
     "Build without a C runtime: AUTO (where it links so), ON or OFF")
 set_property(CACHE JOINPATH_NO_RUNTIME PROPERTY STRINGS AUTO ON OFF)
+# ON and OFF may be spelt as any of CMake's boolean constants; wanted is
+# AUTO, ON or OFF.
 string(TOUPPER "${JOINPATH_NO_RUNTIME}" wanted)
-if(NOT wanted MATCHES "^(AUTO|ON|OFF|YES|NO|TRUE|FALSE|Y|N|1|0)$")
+if(wanted STREQUAL "AUTO")
+elseif(wanted MATCHES "^(ON|YES|TRUE|Y|OFF|NO|FALSE|N|IGNORE|NOTFOUND|.*-NOTFOUND)$"
+       OR wanted MATCHES "^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)$")
+  if(${wanted}) # as a constant, so that numbers count as numbers
+    set(wanted ON)
+  else()
+    set(wanted OFF)
+  endif()
+else()
   message(FATAL_ERROR "JOINPATH_NO_RUNTIME is AUTO, ON or OFF, not \"${JOINPATH_NO_RUNTIME}\"")
 endif()
 
@@ -183,7 +193,7 @@ endif()
 set(joinpath_no_runtime OFF)
 set(joinpath_layout_unpromised "")
 set(cannot "")
-if(wanted MATCHES "^(OFF|NO|FALSE|N|0)$")
+if(wanted STREQUAL "OFF")
   message(STATUS "joinpath: over the C library, as JOINPATH_NO_RUNTIME=${JOINPATH_NO_RUNTIME} asks")
 elseif(JOINPATH_SANITIZE)
   set(cannot "JOINPATH_SANITIZE needs the C library")
@@ -233,7 +243,7 @@ endif()
 if(cannot AND NOT wanted STREQUAL "AUTO")
   message(FATAL_ERROR "JOINPATH_NO_RUNTIME=${JOINPATH_NO_RUNTIME} cannot be had: ${cannot}")
 endif()
-if(cannot OR wanted MATCHES "^(OFF|NO|FALSE|N|0)$")
+if(cannot OR wanted STREQUAL "OFF")
   # The build over the C library is tried too, so that a toolchain under
   # which nothing links is refused here in a line, not at build time in a
   # wall of errors.
@@ -262,7 +272,7 @@ if(cannot OR wanted MATCHES "^(OFF|NO|FALSE|N|0)$")
 endif()
 if(cannot)
   message(STATUS "joinpath: over the C library: ${cannot}; JOINPATH_NO_RUNTIME=ON or OFF chooses")
-elseif(NOT wanted MATCHES "^(OFF|NO|FALSE|N|0)$")
+elseif(NOT wanted STREQUAL "OFF")
   set(joinpath_no_runtime ON)
   say_what_is_set_aside()
   # Linkers keep constants apart from code unless told otherwise, each in

@@ -1,9 +1,10 @@
 #!/usr/bin/perl
 # Writes error_messages.h, the words of glibc's strerror for each errno that
-# Linux defines, for the build of joinpath that has no C library to ask:
+# Linux defines, for the build of joinpath that has no C library to ask, to
+# the file it is given (or standard output), unformatted. The build's
+# target runs it, formats its table and puts that in place:
 #
-#   perl system/error_messages.pl | clang-format --assume-filename=.h \
-#       > system/error_messages.h
+#   cmake --build build --target error_messages
 #
 # Run it on a glibc system; the test suite compares the file with strerror
 # wherever it runs on glibc.
@@ -14,6 +15,9 @@ use Errno ();
 use POSIX qw(LC_ALL setlocale strerror);
 
 setlocale(LC_ALL, "C");
+if (@ARGV) {
+    open(STDOUT, '>', $ARGV[0]) or die "error_messages.pl: $ARGV[0]: $!\n";
+}
 
 # The names each errno goes by, aliases included.
 my %names;
@@ -55,3 +59,4 @@ print <<"TAIL";
 
 } // namespace error_messages
 TAIL
+close(STDOUT) or die "error_messages.pl: $!\n";
