@@ -43,11 +43,12 @@ set(no_runtime_link_options -nostdlib -static $<$<CXX_COMPILER_ID:GNU>:-no-pie>
 # flags and link-time optimisation if asked for.
 set(probes ${PROJECT_BINARY_DIR}/CMakeFiles/joinpath-probes)
 
-# Links SOURCES as the program without a C runtime is linked in the
-# configuration CMAKE_TRY_COMPILE_CONFIGURATION, with LINK_OPTIONS besides,
-# into FILE. LINKED is true if it linked, SAID what the build said.
-function(link_without_runtime linked said file)
-  cmake_parse_arguments(PARSE_ARGV 3 probe "" "" "SOURCES;LINK_OPTIONS")
+# Links SOURCES with COMPILE_OPTIONS and LINK_OPTIONS, as the program is
+# linked in the configuration CMAKE_TRY_COMPILE_CONFIGURATION, and with
+# LAST_LINK_OPTIONS after the configuration's own, into FILE. LINKED is
+# true if it linked, SAID what the build said.
+function(try_link linked said file)
+  cmake_parse_arguments(PARSE_ARGV 3 probe "" "" "SOURCES;COMPILE_OPTIONS;LINK_OPTIONS;LAST_LINK_OPTIONS")
   # try_compile passes on the configuration's compiler flags, but of the
   # linker's only those for every configuration.
   string(TOUPPER "${CMAKE_TRY_COMPILE_CONFIGURATION}" config)
@@ -55,8 +56,8 @@ function(link_without_runtime linked said file)
   try_compile(result ${probes} SOURCES ${probe_SOURCES}
     CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${PROJECT_SOURCE_DIR}"
                 "-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=${CMAKE_INTERPROCEDURAL_OPTIMIZATION}"
-    COMPILE_DEFINITIONS ${no_runtime_compile_options}
-    LINK_OPTIONS ${no_runtime_link_options} ${config_link_options} ${probe_LINK_OPTIONS}
+    COMPILE_DEFINITIONS ${probe_COMPILE_OPTIONS}
+    LINK_OPTIONS ${probe_LINK_OPTIONS} ${config_link_options} ${probe_LAST_LINK_OPTIONS}
     CXX_STANDARD ${CMAKE_CXX_STANDARD}
     CXX_STANDARD_REQUIRED ON
     CXX_EXTENSIONS ${CMAKE_CXX_EXTENSIONS}
@@ -67,33 +68,14 @@ function(link_without_runtime linked said file)
   set(${said} "${output}" PARENT_SCOPE)
 endfunction()
 
-# Links the program over the C library as it is built, in the configuration
-# CMAKE_TRY_COMPILE_CONFIGURATION, into FILE. LINKED and SAID as above.
-function(link_over_libc linked said file)
-  string(TOUPPER "${CMAKE_TRY_COMPILE_CONFIGURATION}" config)
-  separate_arguments(config_link_options UNIX_COMMAND "${CMAKE_EXE_LINKER_FLAGS_${config}}")
-  get_target_property(libc_compile_options c_runtime_options INTERFACE_COMPILE_OPTIONS)
-  get_target_property(libc_link_options c_runtime_options INTERFACE_LINK_OPTIONS)
-  foreach(options libc_compile_options libc_link_options)
-    if(NOT ${options})
-      set(${options} "")
-    endif()
-  endforeach()
-  try_compile(result ${probes}
-    SOURCES ${PROJECT_SOURCE_DIR}/main.cpp ${PROJECT_SOURCE_DIR}/system/libc.cpp
-    CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${PROJECT_SOURCE_DIR}"
-                "-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=${CMAKE_INTERPROCEDURAL_OPTIMIZATION}"
-    COMPILE_DEFINITIONS ${libc_compile_options}
-    LINK_OPTIONS ${libc_link_options} ${config_link_options}
-    CXX_STANDARD ${CMAKE_CXX_STANDARD}
-    CXX_STANDARD_REQUIRED ON
-    CXX_EXTENSIONS ${CMAKE_CXX_EXTENSIONS}
-    NO_CACHE
-    OUTPUT_VARIABLE output
-    COPY_FILE ${file})
-  set(${linked} ${result} PARENT_SCOPE)
-  set(${said} "${output}" PARENT_SCOPE)
-endfunction()
+# What the build over the C library is compiled and linked with.
+get_target_property(libc_compile_options c_runtime_options INTERFACE_COMPILE_OPTIONS)
+get_target_property(libc_link_options c_runtime_options INTERFACE_LINK_OPTIONS)
+foreach(options libc_compile_options libc_link_options)
+  if(NOT ${options})
+    set(${options} "")
+  endif()
+endforeach()
 
 # Whether the program in FILE is laid out as promised: one loadable segment,
 # read and execute only, and nothing for a loader to do.
@@ -210,8 +192,9 @@ else()
   # a C runtime decides for all.
   foreach(config IN LISTS configurations)
     set(CMAKE_TRY_COMPILE_CONFIGURATION ${config})
-    link_without_runtime(linked said ${probes}/joinpath
-                         SOURCES ${PROJECT_SOURCE_DIR}/main.cpp ${PROJECT_SOURCE_DIR}/system/linux_x86_64.cpp)
+    try_link(linked said ${probes}/joinpath
+             SOURCES ${PROJECT_SOURCE_DIR}/main.cpp ${PROJECT_SOURCE_DIR}/system/linux_x86_64.cpp
+             COMPILE_OPTIONS ${no_runtime_compile_options} LINK_OPTIONS ${no_runtime_link_options})
     if(linked AND CMAKE_READELF)
       # A linker that cannot read the objects (g++'s for link-time
       # optimisation, to lld) may still write a program, with no entry point.
@@ -249,7 +232,9 @@ if(cannot OR wanted STREQUAL "OFF")
   # wall of errors.
   foreach(config IN LISTS configurations)
     set(CMAKE_TRY_COMPILE_CONFIGURATION ${config})
-    link_over_libc(linked said ${probes}/joinpath-libc)
+    try_link(linked said ${probes}/joinpath-libc
+             SOURCES ${PROJECT_SOURCE_DIR}/main.cpp ${PROJECT_SOURCE_DIR}/system/libc.cpp
+             COMPILE_OPTIONS ${libc_compile_options} LINK_OPTIONS ${libc_link_options})
     if(NOT linked)
       flags_for(flags "${config}")
       linker_name(linker "${config}")
@@ -287,8 +272,9 @@ elseif(NOT wanted STREQUAL "OFF")
     endif()
     set(one FALSE)
     foreach(option "" -Wl,-z,noseparate-code -Wl,--no-rosegment)
-      link_without_runtime(linked said ${probes}/one_segment
-                           SOURCES ${CMAKE_CURRENT_LIST_DIR}/one_segment.cpp LINK_OPTIONS ${option})
+      try_link(linked said ${probes}/one_segment SOURCES ${CMAKE_CURRENT_LIST_DIR}/one_segment.cpp
+               COMPILE_OPTIONS ${no_runtime_compile_options} LINK_OPTIONS ${no_runtime_link_options}
+               LAST_LINK_OPTIONS ${option})
       if(linked)
         has_one_segment(one ${probes}/one_segment)
       endif()
