@@ -2,6 +2,7 @@
 // the program without a C runtime, and the C library's words that it
 // carries for its error messages.
 
+#include "built.h"
 #include "rows.h"
 #include "system/error_messages.h"
 
@@ -37,7 +38,7 @@ std::vector<Record> read_table(std::ifstream& file, std::uint64_t offset, std::s
     return file ? records : std::vector<Record>{};
 }
 
-Elf read_elf(const char* path)
+Elf read_elf(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     Elf elf;
@@ -81,11 +82,11 @@ TEST_P(Layout, Holds)
     if (!NO_C_RUNTIME) {
         GTEST_SKIP() << "the layout is promised for the build without a C runtime";
     }
-    if (GetParam().needs == Linker::one_segment && !std::string_view(LAYOUT_UNPROMISED).empty()) {
-        GTEST_SKIP() << "configuration found that " LAYOUT_UNPROMISED;
+    if (GetParam().needs == Linker::one_segment && !built::layout_unpromised().empty()) {
+        GTEST_SKIP() << "configuration found that " << built::layout_unpromised();
     }
-    const Elf elf = read_elf(JOINPATH);
-    ASSERT_TRUE(is_64_bit_elf(elf)) << JOINPATH " is not a 64-bit ELF file";
+    const Elf elf = read_elf(built::joinpath());
+    ASSERT_TRUE(is_64_bit_elf(elf)) << built::joinpath() << " is not a 64-bit ELF file";
     ASSERT_FALSE(elf.segments.empty());
     EXPECT_TRUE(GetParam().holds(elf));
 }

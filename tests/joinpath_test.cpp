@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -161,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Launch& l, const ScratchDir& scratch) {
                       std::filesystem::create_directory(scratch.path() / "gone");
                       l.directory = scratch.path() / "gone";
-                      l.command = {"/bin/sh", "-c", "rmdir \"$PWD\" && exec \"$0\"", JOINPATH};
+                      l.command = {"/bin/sh", "-c", "rmdir \"$PWD\" && exec \"$0\"",
+                                   built::joinpath()};
                   }}),
     by_name);
 
@@ -340,15 +342,16 @@ std::vector<std::string> traced_calls(const std::filesystem::path& log)
 }
 
 Launch traced(const std::filesystem::path& log, const std::vector<std::string>& options,
-              const std::string& program = JOINPATH)
+              const std::string& program = built::joinpath())
 {
     Launch launch;
     // For a joinpath built with AddressSanitizer, whether by the project's
     // option or by the user's own flags: its leak checker cannot run under
     // ptrace, and its handler for faults would try to exit, which one row
     // refuses. Any other build ignores the variable.
-    launch.command = {
-        STRACE, "-o", log, "-s", "256", "-E", "ASAN_OPTIONS=detect_leaks=0:handle_segv=0"};
+    // Strings in full, however long the program's path.
+    launch.command = {built::strace(),  "-o", log, "-s", "65536", "-E",
+                      "ASAN_OPTIONS=detect_leaks=0:handle_segv=0"};
     launch.command.insert(launch.command.end(), options.begin(), options.end());
     launch.command.push_back(program);
     return launch;
@@ -356,6 +359,54 @@ Launch traced(const std::filesystem::path& log, const std::vector<std::string>& 
 
 constexpr const char* the_write = R"(write(1, "a/b/c\n", 6) = 6)";
 constexpr const char* the_close = "close(1) = 0";
+
+// The strings in a line that strace logged, as the bytes they stand for.
+// strace quotes each, and escapes in C's manner what is not printable: a
+// quote, a backslash, \n, and other bytes in octal or hex, as each version
+// of it chooses.
+std::vector<std::string> quoted_strings(std::string_view line)
+{
+    const auto digits = [&](std::size_t& at, int base, std::size_t most) {
+        const std::string_view valid = std::string_view("0123456789abcdef").substr(0, base);
+        int value = 0;
+        for (std::size_t taken = 0; taken < most && at + 1 < line.size(); ++taken) {
+            const std::size_t digit = valid.find(static_cast<char>(std::tolower(static_cast<unsigned char>(line[at + 1]))));
+            if (digit == std::string_view::npos) {
+                break;
+            }
+            value = value * base + static_cast<int>(digit);
+            ++at;
+        }
+        return static_cast<char>(value);
+    };
+    const std::map<char, char> named = {{'n', '\n'}, {'t', '\t'}, {'r', '\r'}, {'v', '\v'},
+                                        {'f', '\f'}, {'a', '\a'}, {'b', '\b'}};
+    std::vector<std::string> strings;
+    bool inside = false;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        const char byte = line[at];
+        if (byte == '"') {
+            inside = !inside;
+            if (inside) {
+                strings.emplace_back();
+            }
+        } else if (inside && byte == '\\' && at + 1 < line.size()) {
+            const char escaped = line[at + 1];
+            if (escaped == 'x') {
+                ++at;
+                strings.back() += digits(at, 16, 2);
+            } else if (escaped >= '0' && escaped <= '7') {
+                strings.back() += digits(at, 8, 3);
+            } else {
+                ++at;
+                strings.back() += named.contains(escaped) ? named.at(escaped) : escaped;
+            }
+        } else if (inside) {
+            strings.back() += byte;
+        }
+    }
+    return strings;
+}
 
 // Anonymous memory is left out: it is neither a file nor a descriptor.
 std::map<std::string, int> count_by_name(const std::vector<std::string>& calls)
@@ -378,7 +429,10 @@ void expect_only_the_write_and_the_exit(const ScratchDir& scratch)
     EXPECT_EQ(run(traced(log, {})).output, expected_line);
     const std::vector<std::string> calls = traced_calls(log);
     ASSERT_EQ(calls.size(), 4) << testing::PrintToString(calls);
-    EXPECT_TRUE(calls[0].starts_with("execve(\"" JOINPATH "\", [\"" JOINPATH "\"], "));
+    const std::vector<std::string> strings = quoted_strings(calls[0]);
+    EXPECT_TRUE(calls[0].starts_with("execve(") && strings.size() >= 2 &&
+                strings[0] == built::joinpath() && strings[1] == built::joinpath())
+        << "not the exec of " << built::joinpath() << " with itself as argv[0]: " << calls[0];
     EXPECT_EQ(calls[1], the_write);
     EXPECT_EQ(calls[2], the_close);
     EXPECT_EQ(calls[3], "exit_group(0) = ?");
@@ -392,7 +446,7 @@ void expect_only_the_write_beyond_the_runtimes(const ScratchDir& scratch)
     const std::filesystem::path noop_log = scratch.path() / "noop";
     const std::vector<std::string> options = {"-e", "trace=%file,%desc"};
     EXPECT_EQ(run(traced(joinpath_log, options)).output, expected_line);
-    EXPECT_EQ(run(traced(noop_log, options, NOOP)).output, "");
+    EXPECT_EQ(run(traced(noop_log, options, built::noop())).output, "");
 
     const std::vector<std::string> calls = traced_calls(joinpath_log);
     std::map<std::string, int> added = count_by_name(calls);
@@ -712,14 +766,45 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrnoCase{"LargestTheKernelReturns", 4095}),
     by_name);
 
+// The ways to make a PID namespace, by unshare: with the privilege to make
+// one, or inside a user namespace of its own, which an unprivileged user can
+// make where the system allows it. Which one works is found by trying, not
+// from the user's id: under fakeroot, or as a root without CAP_SYS_ADMIN,
+// only the second does.
+struct PidNamespace {
+    std::vector<std::string> command; // empty where neither can be made
+    std::string why_not;
+};
+
+const PidNamespace& pid_namespace()
+{
+    static const PidNamespace found = [] {
+        PidNamespace tried;
+        for (const std::vector<std::string>& options :
+             {std::vector<std::string>{}, std::vector<std::string>{"--user", "--map-root-user"}}) {
+            std::vector<std::string> command = {built::unshare()};
+            command.insert(command.end(), options.begin(), options.end());
+            command.insert(command.end(), {"--pid", "--fork", "--kill-child"});
+            Launch launch;
+            launch.command = command;
+            launch.command.emplace_back("/bin/true");
+            const std::string tried_command = testing::PrintToString(launch.command);
+            const Outcome outcome = run(std::move(launch));
+            if (outcome.status == "exit 0") {
+                return PidNamespace{command, ""};
+            }
+            tried.why_not += "\n" + tried_command + ": " + outcome.status + ", " + outcome.errors;
+        }
+        return tried;
+    }();
+    return found;
+}
+
 // A command run as the first process of a PID namespace of its own, where a
 // signal sent by mistake to other processes can reach none outside.
 std::vector<std::string> in_pid_namespace(const std::vector<std::string>& command)
 {
-    std::vector<std::string> wrapped = {UNSHARE, "--pid", "--fork", "--kill-child"};
-    if (geteuid() != 0) {
-        wrapped.insert(std::next(wrapped.begin()), {"--user", "--map-root-user"});
-    }
+    std::vector<std::string> wrapped = pid_namespace().command;
     wrapped.insert(wrapped.end(), command.begin(), command.end());
     return wrapped;
 }
@@ -728,11 +813,8 @@ class InPidNamespace : public testing::Test {
 protected:
     void SetUp() override
     {
-        Launch launch;
-        launch.command = in_pid_namespace({"/bin/true"});
-        const Outcome outcome = run(std::move(launch));
-        if (outcome.status != "exit 0") {
-            GTEST_SKIP() << "no PID namespace can be made here: " << outcome.errors;
+        if (pid_namespace().command.empty()) {
+            GTEST_SKIP() << "no PID namespace can be made here:" << pid_namespace().why_not;
         }
     }
 };
@@ -743,7 +825,7 @@ TEST_F(InPidNamespace, BrokenPipeExitsTwoAsItsFirstProcess)
     Sink sink = pipe_sink();
     sink.test_end.reset();
     Launch launch;
-    launch.command = in_pid_namespace({JOINPATH});
+    launch.command = in_pid_namespace({built::joinpath()});
     EXPECT_EQ(run(std::move(launch), std::move(sink)).status, "exit 2");
 }
 

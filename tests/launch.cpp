@@ -144,7 +144,11 @@ ScratchDir::ScratchDir()
     if (mkdtemp(pattern.data()) == nullptr) {
         ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
     }
-    path_ = pattern;
+    // Named as the kernel names it, whatever TMPDIR is: absolute, through
+    // no link and with no doubled slash, as strace reports the paths it
+    // traces, and as a child that starts elsewhere can find it.
+    std::error_code error; // mkdtemp has failed, and said so
+    path_ = std::filesystem::canonical(pattern, error);
 }
 
 ScratchDir::~ScratchDir() { std::filesystem::remove_all(path_); }

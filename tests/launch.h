@@ -6,6 +6,8 @@
 
 #pragma once
 
+#include "built.h"
+
 #include <fcntl.h>
 #include <sys/types.h>
 
@@ -99,7 +101,7 @@ std::string describe(PipeSignal pipe_signal);
 
 // One condition to start joinpath, or a command that runs it, under.
 struct Launch {
-    std::vector<std::string> command{JOINPATH};
+    std::vector<std::string> command{built::joinpath()};
     std::vector<std::string> environment;
     Fd standard_input = open_fd("/dev/null", O_RDONLY);
     Fd standard_output;
@@ -143,7 +145,7 @@ Outcome run(Launch launch, Sink sink = pipe_sink());
 // The process in which tracer (strace, say) runs program, once program has
 // been started there; -1 until then, and if it has gone. A child that has
 // not yet started program, or one of the tracer's own helpers, is not it.
-pid_t traced_program(pid_t tracer, const std::filesystem::path& program = JOINPATH);
+pid_t traced_program(pid_t tracer, const std::filesystem::path& program = built::joinpath());
 
 // The system call that a process is blocked in, by number and arguments.
 struct SystemCall {
