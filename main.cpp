@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 #include <cstddef>
 #include <string_view>
 
@@ -154,14 +155,14 @@ constexpr std::size_t longest_unsigned = 10; // "4294967295"
 
 template <std::size_t Capacity> void append_decimal(Text<Capacity>& text, unsigned number)
 {
-    unsigned place = 1;
-    while (number / place >= 10) {
-        place *= 10;
-    }
-    for (; place > 0; place /= 10) {
-        const char digit = static_cast<char>('0' + number / place % 10);
-        text.append({&digit, 1});
-    }
+    std::array<char, longest_unsigned> digits{};
+    auto first = digits.end(); // written from the last digit back
+    do {
+        first = std::prev(first);
+        *first = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    text.append({first, digits.end()});
 }
 
 // The diagnostic is best effort: it does not wait for a full standard

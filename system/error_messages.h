@@ -1,4 +1,4 @@
-// Made by error_messages.pl from the words of glibc 2.36's strerror: run it
+// Made by error_messages.pl from the words of glibc 2.43's strerror: run it
 // again rather than edit this file. Each errno's message, from 0 up, ends
 // in a NUL; an errno that glibc has no words for has an empty one.
 
@@ -84,7 +84,7 @@ constexpr std::string_view text = "\0"                                      // 0
                                   "Protocol error\0"                        // 71 EPROTO
                                   "Multihop attempted\0"                    // 72 EMULTIHOP
                                   "RFS specific error\0"                    // 73 EDOTDOT
-                                  "Bad message\0"                           // 74 EBADMSG
+                                  "Bad message\0"                           // 74 EBADMSG EFSBADCRC
                                   "Value too large for defined data type\0" // 75 EOVERFLOW
                                   "Name not unique on network\0"            // 76 ENOTUNIQ
                                   "File descriptor in bad state\0"          // 77 EBADFD
@@ -119,31 +119,32 @@ constexpr std::string_view text = "\0"                                      // 0
                                   "Transport endpoint is already connected\0"  // 106 EISCONN
                                   "Transport endpoint is not connected\0"      // 107 ENOTCONN
                                   "Cannot send after transport endpoint shutdown\0" // 108 ESHUTDOWN
-                                  "Too many references: cannot splice\0"    // 109 ETOOMANYREFS
-                                  "Connection timed out\0"                  // 110 ETIMEDOUT
-                                  "Connection refused\0"                    // 111 ECONNREFUSED
-                                  "Host is down\0"                          // 112 EHOSTDOWN
-                                  "No route to host\0"                      // 113 EHOSTUNREACH
-                                  "Operation already in progress\0"         // 114 EALREADY
-                                  "Operation now in progress\0"             // 115 EINPROGRESS
-                                  "Stale file handle\0"                     // 116 ESTALE
-                                  "Structure needs cleaning\0"              // 117 EUCLEAN
-                                  "Not a XENIX named type file\0"           // 118 ENOTNAM
-                                  "No XENIX semaphores available\0"         // 119 ENAVAIL
-                                  "Is a named type file\0"                  // 120 EISNAM
-                                  "Remote I/O error\0"                      // 121 EREMOTEIO
-                                  "Disk quota exceeded\0"                   // 122 EDQUOT
-                                  "No medium found\0"                       // 123 ENOMEDIUM
-                                  "Wrong medium type\0"                     // 124 EMEDIUMTYPE
-                                  "Operation canceled\0"                    // 125 ECANCELED
-                                  "Required key not available\0"            // 126 ENOKEY
-                                  "Key has expired\0"                       // 127 EKEYEXPIRED
-                                  "Key has been revoked\0"                  // 128 EKEYREVOKED
-                                  "Key was rejected by service\0"           // 129 EKEYREJECTED
-                                  "Owner died\0"                            // 130 EOWNERDEAD
-                                  "State not recoverable\0"                 // 131 ENOTRECOVERABLE
+                                  "Too many references: cannot splice\0" // 109 ETOOMANYREFS
+                                  "Connection timed out\0"               // 110 ETIMEDOUT
+                                  "Connection refused\0"                 // 111 ECONNREFUSED
+                                  "Host is down\0"                       // 112 EHOSTDOWN
+                                  "No route to host\0"                   // 113 EHOSTUNREACH
+                                  "Operation already in progress\0"      // 114 EALREADY
+                                  "Operation now in progress\0"          // 115 EINPROGRESS
+                                  "Stale file handle\0"                  // 116 ESTALE
+                                  "Structure needs cleaning\0"           // 117 EFSCORRUPTED EUCLEAN
+                                  "Not a XENIX named type file\0"        // 118 ENOTNAM
+                                  "No XENIX semaphores available\0"      // 119 ENAVAIL
+                                  "Is a named type file\0"               // 120 EISNAM
+                                  "Remote I/O error\0"                   // 121 EREMOTEIO
+                                  "Disk quota exceeded\0"                // 122 EDQUOT
+                                  "No medium found\0"                    // 123 ENOMEDIUM
+                                  "Wrong medium type\0"                  // 124 EMEDIUMTYPE
+                                  "Operation canceled\0"                 // 125 ECANCELED
+                                  "Required key not available\0"         // 126 ENOKEY
+                                  "Key has expired\0"                    // 127 EKEYEXPIRED
+                                  "Key has been revoked\0"               // 128 EKEYREVOKED
+                                  "Key was rejected by service\0"        // 129 EKEYREJECTED
+                                  "Owner died\0"                         // 130 EOWNERDEAD
+                                  "State not recoverable\0"              // 131 ENOTRECOVERABLE
                                   "Operation not possible due to RF-kill\0" // 132 ERFKILL
                                   "Memory page has hardware error\0"        // 133 EHWPOISON
+                                  "Inappropriate file type or format\0"     // 134
                                   ""sv;
 
 } // namespace error_messages

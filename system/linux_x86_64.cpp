@@ -188,12 +188,16 @@ std::string_view error_message(int error)
 
 } // namespace os
 
-// The compiler may call these behind the code's back (strlen only when not
-// optimising); with no C library, they are here. The string instructions
-// copy and fill a byte at a time, upwards while the direction flag is clear.
-// The empty asm in a loop keeps the compiler from turning the loop back into
-// a call to the very function it is in.
-// NOLINTBEGIN(*-reinterpret-cast,*-pointer-arithmetic): bytes at raw addresses are their job.
+// With no C library, what the compiler and the C++ library may call behind
+// the code's back is here: memcpy, memmove, memset and memcmp, which g++ and
+// clang require of any environment, for copies, fills and comparisons;
+// bcmp, which clang calls for a comparison that only asks "equal?"; and
+// strlen and memchr, which libstdc++'s char_traits calls for a string's
+// length and for a search (std::find on bytes, from libstdc++ 16 on). The
+// string instructions copy and fill a byte at a time, upwards while the
+// direction flag is clear. The empty asm in a loop keeps the compiler from
+// turning the loop back into a call to the very function it is in.
+// NOLINTBEGIN(*-reinterpret-cast,*-pointer-arithmetic,*-const-cast): bytes at raw addresses are their job.
 extern "C" {
 
 void* memcpy(void* to, const void* from, std::size_t size)
@@ -241,6 +245,23 @@ int memcmp(const void* left, const void* right, std::size_t size)
     return 0;
 }
 
+int bcmp(const void* left, const void* right, std::size_t size)
+{
+    return memcmp(left, right, size);
+}
+
+void* memchr(const void* bytes, int byte, std::size_t size)
+{
+    const auto* at = static_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (at[i] == static_cast<unsigned char>(byte)) {
+            return const_cast<unsigned char*>(at + i);
+        }
+        asm("");
+    }
+    return nullptr;
+}
+
 std::size_t strlen(const char* text)
 {
     std::size_t size = 0;
@@ -252,4 +273,4 @@ std::size_t strlen(const char* text)
 }
 
 } // extern "C"
-// NOLINTEND(*-reinterpret-cast,*-pointer-arithmetic)
+// NOLINTEND(*-reinterpret-cast,*-pointer-arithmetic,*-const-cast)

@@ -136,26 +136,24 @@ INSTANTIATE_TEST_SUITE_P(
     by_name);
 
 // The build without a C runtime words errors from error_messages.h, which
-// must say what glibc's strerror says, errno by errno. Elsewhere, another C
+// must say what glibc's strerror says, errno by errno, where both know it. Elsewhere, another C
 // library's words are its own, and joinpath asks it.
 TEST(ErrorMessages, AreGlibcsWords)
 {
     if (!ON_GLIBC) {
         GTEST_SKIP() << "the messages are glibc's, and this is not glibc";
     }
-    std::vector<std::string> messages;
-    std::string_view rest = error_messages::text;
-    for (std::size_t end = 0; (end = rest.find('\0')) != std::string_view::npos;
-         rest.remove_prefix(end + 1)) {
-        messages.emplace_back(rest.substr(0, end));
-    }
-    EXPECT_EQ(rest, "") << "the last message has no NUL";
+    const std::vector<std::string> messages = built::error_messages();
+    EXPECT_TRUE(std::string_view(error_messages::text).ends_with('\0'))
+        << "the last message has no NUL";
     ASSERT_GT(messages.size(), 1);
+    // A table made from a newer glibc may know errnos that this one calls
+    // "Unknown error N"; any message both know must be the same words.
     for (int error = 1; error < static_cast<int>(messages.size()); ++error) {
         const std::string words = std::strerror(error);
-        EXPECT_EQ(messages.at(static_cast<std::size_t>(error)),
-                  words.starts_with("Unknown error") ? "" : words)
-            << "errno " << error;
+        if (!words.starts_with("Unknown error")) {
+            EXPECT_EQ(messages.at(static_cast<std::size_t>(error)), words) << "errno " << error;
+        }
     }
     const int past_the_last = static_cast<int>(messages.size());
     EXPECT_EQ(std::strerror(past_the_last), "Unknown error " + std::to_string(past_the_last))

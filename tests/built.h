@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace built {
 
@@ -16,5 +17,10 @@ const std::string& unshare(); // empty if there is none
 // Why the program without a C runtime is not in one read-only, executable
 // segment with this linker, or nothing.
 const std::string& layout_unpromised();
+
+// The messages of system/error_messages.h, which the build without a C
+// runtime carries, errno by errno: glibc's words, from the newest glibc the
+// table was made with. An empty one is an errno glibc has no words for.
+std::vector<std::string> error_messages();
 
 } // namespace built

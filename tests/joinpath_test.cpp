@@ -498,6 +498,14 @@ class InjectedFault : public testing::TestWithParam<InjectionCase> {};
 TEST_P(InjectedFault, IsHandled)
 {
     const InjectionCase& fault = GetParam();
+    const bool refuses_the_exit = std::any_of(
+        fault.injections.begin(), fault.injections.end(),
+        [](const std::string& injection) { return injection.starts_with("exit_group:"); });
+    if (refuses_the_exit && !NO_C_RUNTIME) {
+        GTEST_SKIP() << "over the C library, the C library's _exit ends the process, and what it "
+                        "does when exit_group is refused is its own (glibc 2.36 tries exit, 2.41 "
+                        "halts)";
+    }
     const ScratchDir scratch;
     const std::filesystem::path log = scratch.path() / "trace";
     // strace tampers only with the calls it traces. Whether a signal is sent
@@ -746,13 +754,27 @@ INSTANTIATE_TEST_SUITE_P(Joinpath, CloseError,
 
 class ErrorMessage : public testing::TestWithParam<ErrnoCase> {};
 
+// Without a C runtime the words are those of the glibc that the table was
+// made from, which may know an errno that the glibc here does not.
+std::string expected_message(int error)
+{
+    const std::string words = std::strerror(error);
+    const std::vector<std::string> table = built::error_messages();
+    const auto at = static_cast<std::size_t>(error);
+    if (NO_C_RUNTIME && words.starts_with("Unknown error") && at < table.size() &&
+        !table.at(at).empty()) {
+        return table.at(at);
+    }
+    return words;
+}
+
 TEST_P(ErrorMessage, IsTheCLibrarys)
 {
     const ScratchDir scratch;
     const std::string injection = "write:error=" + std::to_string(GetParam().error) + ":when=1";
     const Outcome outcome = run(traced(scratch.path() / "trace", {"-e", "inject=" + injection}));
     EXPECT_EQ(outcome.status, "exit 1");
-    EXPECT_EQ(outcome.errors, write_error(std::strerror(GetParam().error)));
+    EXPECT_EQ(outcome.errors, write_error(expected_message(GetParam().error)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
