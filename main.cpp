@@ -10,8 +10,8 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <iterator>
 #include <cstddef>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -26,7 +26,8 @@ public:
     constexpr void append(std::string_view piece)
     {
         const std::size_t count = std::min(piece.size(), Capacity - size_);
-        std::copy_n(piece.begin(), count, bytes_.begin() + static_cast<std::ptrdiff_t>(size_));
+        std::copy_n(piece.begin(), count,
+                    std::next(bytes_.begin(), static_cast<std::ptrdiff_t>(size_)));
         size_ += count;
     }
 
@@ -156,12 +157,14 @@ constexpr std::size_t longest_unsigned = 10; // "4294967295"
 template <std::size_t Capacity> void append_decimal(Text<Capacity>& text, unsigned number)
 {
     std::array<char, longest_unsigned> digits{};
-    auto first = digits.end(); // written from the last digit back
-    do {
+    auto* first = digits.end(); // written from the last digit back
+    for (unsigned rest = number;; rest /= 10) {
         first = std::prev(first);
-        *first = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
+        *first = static_cast<char>('0' + (rest % 10));
+        if (rest < 10) {
+            break;
+        }
+    }
     text.append({first, digits.end()});
 }
 

@@ -44,36 +44,36 @@ namespace {
 
 long syscall0(long number)
 {
-    long result = number;
+    long result = number; // NOLINT(misc-const-correctness): the asm writes the result here
     asm volatile("syscall" : "+a"(result) : : "rcx", "r11", "memory");
     return result;
 }
 
 long syscall1(long number, long a)
 {
-    long result = number;
+    long result = number; // NOLINT(misc-const-correctness): the asm writes the result here
     asm volatile("syscall" : "+a"(result) : "D"(a) : "rcx", "r11", "memory");
     return result;
 }
 
 long syscall2(long number, long a, long b)
 {
-    long result = number;
+    long result = number; // NOLINT(misc-const-correctness): the asm writes the result here
     asm volatile("syscall" : "+a"(result) : "D"(a), "S"(b) : "rcx", "r11", "memory");
     return result;
 }
 
 long syscall3(long number, long a, long b, long c)
 {
-    long result = number;
+    long result = number; // NOLINT(misc-const-correctness): the asm writes the result here
     asm volatile("syscall" : "+a"(result) : "D"(a), "S"(b), "d"(c) : "rcx", "r11", "memory");
     return result;
 }
 
 long syscall4(long number, long a, long b, long c, long d)
 {
-    long result = number;
-    register long r10 asm("r10") = d;
+    long result = number; // NOLINT(misc-const-correctness): the asm writes the result here
+    register long r10 asm("r10") = d; // NOLINT(misc-const-correctness): an asm operand
     asm volatile("syscall"
                  : "+a"(result)
                  : "D"(a), "S"(b), "d"(c), "r"(r10)
@@ -197,7 +197,8 @@ std::string_view error_message(int error)
 // string instructions copy and fill a byte at a time, upwards while the
 // direction flag is clear. The empty asm in a loop keeps the compiler from
 // turning the loop back into a call to the very function it is in.
-// NOLINTBEGIN(*-reinterpret-cast,*-pointer-arithmetic,*-const-cast): bytes at raw addresses are their job.
+// NOLINTBEGIN(*-reinterpret-cast,*-pointer-arithmetic,*-const-cast): bytes at raw addresses are
+// their job.
 extern "C" {
 
 void* memcpy(void* to, const void* from, std::size_t size)

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -149,7 +150,7 @@ TEST(ErrorMessages, AreGlibcsWords)
     ASSERT_GT(messages.size(), 1);
     // A table made from a newer glibc may know errnos that this one calls
     // "Unknown error N"; any message both know must be the same words.
-    for (int error = 1; error < static_cast<int>(messages.size()); ++error) {
+    for (int error = 1; std::cmp_less(error, messages.size()); ++error) {
         const std::string words = std::strerror(error);
         if (!words.starts_with("Unknown error")) {
             EXPECT_EQ(messages.at(static_cast<std::size_t>(error)), words) << "errno " << error;

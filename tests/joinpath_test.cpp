@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -158,13 +158,13 @@ INSTANTIATE_TEST_SUITE_P(
                       std::ofstream(scratch.path() / "a") << "not a directory\n";
                       l.directory = scratch.path();
                   }},
-        InputCase{"DirectoryRemovedWhileInUse",
-                  [](Launch& l, const ScratchDir& scratch) {
-                      std::filesystem::create_directory(scratch.path() / "gone");
-                      l.directory = scratch.path() / "gone";
-                      l.command = {"/bin/sh", "-c", "rmdir \"$PWD\" && exec \"$0\"",
-                                   built::joinpath()};
-                  }}),
+        InputCase{
+            "DirectoryRemovedWhileInUse",
+            [](Launch& l, const ScratchDir& scratch) {
+                std::filesystem::create_directory(scratch.path() / "gone");
+                l.directory = scratch.path() / "gone";
+                l.command = {"/bin/sh", "-c", "rmdir \"$PWD\" && exec \"$0\"", built::joinpath()};
+            }}),
     by_name);
 
 TEST(Joinpath, CreatesNothingInTheWorkingDirectory)
@@ -350,7 +350,12 @@ Launch traced(const std::filesystem::path& log, const std::vector<std::string>& 
     // ptrace, and its handler for faults would try to exit, which one row
     // refuses. Any other build ignores the variable.
     // Strings in full, however long the program's path.
-    launch.command = {built::strace(),  "-o", log, "-s", "65536", "-E",
+    launch.command = {built::strace(),
+                      "-o",
+                      log,
+                      "-s",
+                      "65536",
+                      "-E",
                       "ASAN_OPTIONS=detect_leaks=0:handle_segv=0"};
     launch.command.insert(launch.command.end(), options.begin(), options.end());
     launch.command.push_back(program);
@@ -367,14 +372,16 @@ constexpr const char* the_close = "close(1) = 0";
 std::vector<std::string> quoted_strings(std::string_view line)
 {
     const auto digits = [&](std::size_t& at, int base, std::size_t most) {
-        const std::string_view valid = std::string_view("0123456789abcdef").substr(0, base);
+        const std::string_view valid =
+            std::string_view("0123456789abcdef").substr(0, static_cast<std::size_t>(base));
         int value = 0;
         for (std::size_t taken = 0; taken < most && at + 1 < line.size(); ++taken) {
-            const std::size_t digit = valid.find(static_cast<char>(std::tolower(static_cast<unsigned char>(line[at + 1]))));
+            const std::size_t digit = valid.find(
+                static_cast<char>(std::tolower(static_cast<unsigned char>(line[at + 1]))));
             if (digit == std::string_view::npos) {
                 break;
             }
-            value = value * base + static_cast<int>(digit);
+            value = (value * base) + static_cast<int>(digit);
             ++at;
         }
         return static_cast<char>(value);
@@ -451,7 +458,8 @@ void expect_only_the_write_beyond_the_runtimes(const ScratchDir& scratch)
     const std::vector<std::string> calls = traced_calls(joinpath_log);
     std::map<std::string, int> added = count_by_name(calls);
     for (const auto& [name, count] : count_by_name(traced_calls(noop_log))) {
-        if ((added[name] -= count) == 0) {
+        added[name] -= count;
+        if (added[name] == 0) {
             added.erase(name);
         }
     }
@@ -490,7 +498,9 @@ struct InjectionCase {
     const char* errors;
     std::vector<std::string> calls; // the writes, polls and closes, and what is also traced
     Sink (*standard_output)() = pipe_sink;
-    std::string also_traced = {}; // more calls to trace, each after a comma
+    // More calls to trace, each after a comma; the initializer lets a row leave
+    // it out without -Wmissing-field-initializers.
+    std::string also_traced = {}; // NOLINT(readability-redundant-member-init)
 };
 
 class InjectedFault : public testing::TestWithParam<InjectionCase> {};
@@ -758,7 +768,7 @@ class ErrorMessage : public testing::TestWithParam<ErrnoCase> {};
 // made from, which may know an errno that the glibc here does not.
 std::string expected_message(int error)
 {
-    const std::string words = std::strerror(error);
+    std::string words = std::strerror(error);
     const std::vector<std::string> table = built::error_messages();
     const auto at = static_cast<std::size_t>(error);
     if (NO_C_RUNTIME && words.starts_with("Unknown error") && at < table.size() &&
@@ -962,7 +972,7 @@ TEST(Joinpath, PausesBetweenTriesThatAreReadyInVain)
                      "poll([{fd=1, events=POLLOUT}], 1, -1) = 1 ([{fd=1, revents=POLLOUT}])",
                      R"(write(1, "/c\n", 3) = 3)"});
     // The polls before the progress say ready at once, and three after it.
-    const std::size_t injected_polls = 1 + 2 * pauses.size() + 3;
+    const std::size_t injected_polls = 1 + (2 * pauses.size()) + 3;
 
     auto [read_end, write_end] = make_pipe();
     set_non_blocking(write_end);
@@ -1002,7 +1012,7 @@ TEST(Joinpath, ManyWaitingOnOneFullPipeAllDeliver)
             << "a writer was not seen waiting in poll";
     }
 
-    const std::size_t expected_size = filled + writer_count * expected_line.size();
+    const std::size_t expected_size = filled + (writer_count * expected_line.size());
     std::string arrived;
     std::array<char, 512> chunk{};
     ssize_t count = 0;

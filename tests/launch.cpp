@@ -391,6 +391,8 @@ void stop(const Child& child)
     }
 }
 
+namespace {
+
 bool ended_in_time(const Child& child)
 {
     const Fd exited(static_cast<int>(syscall(SYS_pidfd_open, child.pid, 0)));
@@ -401,6 +403,8 @@ bool ended_in_time(const Child& child)
     }
     return ready_in_time(exited.get());
 }
+
+} // namespace
 
 Outcome finish(Child child, const Fd& output)
 {
