@@ -4,8 +4,8 @@
 static const char line[] = "a/b/c\n";
 
 /* The linker fixes the entry point's name. */
-void _start(void) /* NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,misc-use-internal-linkage)
-                   */
+/* NOLINTNEXTLINE(*-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,misc-use-internal-*) */
+void _start(void)
 {
     long result = 0;
     __asm__ volatile("syscall"

@@ -18,7 +18,7 @@ long result(long value) { return value < 0 ? -errno : value; }
 
 void set_action(int signal, void (*handler)(int))
 {
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);

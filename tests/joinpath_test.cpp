@@ -90,6 +90,9 @@ void add_arguments(Launch& launch, std::initializer_list<std::string> arguments)
 
 void use_standard_input(Launch& launch, Fd fd) { launch.standard_input = std::move(fd); }
 
+// Laid out by hand: clang-format 14 and its later versions lay out short
+// lambdas in a table differently.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Joinpath, IgnoredInput,
     testing::Values(
@@ -166,6 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                 l.command = {"/bin/sh", "-c", "rmdir \"$PWD\" && exec \"$0\"", built::joinpath()};
             }}),
     by_name);
+// clang-format on
 
 TEST(Joinpath, CreatesNothingInTheWorkingDirectory)
 {

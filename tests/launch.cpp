@@ -336,7 +336,7 @@ Child start(Launch& launch)
             set_default_action(signal);
         }
         if (launch.pipe_signal == PipeSignal::ignored) {
-            struct sigaction ignore {};
+            struct sigaction ignore = {};
             ignore.sa_handler = SIG_IGN;
             sigaction(SIGPIPE, &ignore, nullptr);
         }
