@@ -29,8 +29,8 @@ if(NOT CMAKE_C_COMPILER)
 endif()
 
 # enable_language(C) would stop configuration where the compiler cannot
-# link under these flags, so a C program is linked first, as the
-# benchmark's would be.
+# link under these flags, so the C runtime floor is linked first, as the
+# benchmark links it.
 if(DEFINED CMAKE_C_FLAGS)
   set(c_flags "${CMAKE_C_FLAGS}")
 else()
@@ -43,8 +43,8 @@ foreach(config IN LISTS configurations)
 endforeach()
 separate_arguments(c_flags UNIX_COMMAND "${c_flags} ${link_flags}")
 file(MAKE_DIRECTORY ${probes})
-execute_process(COMMAND ${CMAKE_C_COMPILER} ${c_flags} ${PROJECT_SOURCE_DIR}/bench/c_floor.c
-                        -o ${probes}/c_floor
+execute_process(COMMAND ${CMAKE_C_COMPILER} ${c_flags} ${libc_link_options}
+                        ${PROJECT_SOURCE_DIR}/bench/c_floor.c -o ${probes}/c_floor
                 RESULT_VARIABLE failed OUTPUT_VARIABLE said ERROR_VARIABLE said)
 if(failed)
   why_it_failed(why "${said}")

@@ -1,0 +1,90 @@
+# Sourced by .ci/run: the legs that build without the suite: cross builds
+# under qemu, configuration's decisions, formatting and linting, and the
+# install.
+
+# Cross builds over the C library, with nothing but a toolchain file, and
+# what a caller sees of them under qemu.
+cross() { # ARCHITECTURE QEMU-SUFFIX
+    local arch=$1 build=$scratch/build-$1 qemu=qemu-$2 status errors reader writer program
+    program=$build/joinpath
+    configure "$build" c++ -G Ninja --toolchain "cmake/toolchains/$arch-linux-gnu.cmake"
+    cmake --build "$build"
+    matches "^-- joinpath: over the C library: the build without a C runtime is for 64-bit Linux x86-64 with g++ or clang, not for $arch-linux-gnu " \
+        "$build/configure.log" || fail "configuration did not say why it builds over the C library"
+    readelf -lW "$program" | matches '^ *INTERP ' && fail "$program is not static"
+    expect "the line" a/b/c "$("$qemu" "$program")"
+    status=0
+    errors=$("$qemu" "$program" 2>&1 >/dev/full) || status=$?
+    expect "a full device" "1: joinpath: write error: No space left on device" "$status: $errors"
+    # A FIFO opened for writing once its only reader has closed: a broken
+    # pipe before the program starts.
+    mkfifo "$scratch/fifo"
+    exec {reader}<>"$scratch/fifo" {writer}>"$scratch/fifo" {reader}<&-
+    status=0
+    (trap '' PIPE && exec "$qemu" "$program" >&"$writer") || status=$?
+    exec {writer}>&-
+    rm "$scratch/fifo"
+    expect "a broken pipe with SIGPIPE ignored" "$((128 + $(kill -l PIPE)))" "$status"
+}
+leg_cross-aarch64() { cross aarch64 aarch64; }
+leg_cross-i686() { cross i686 i386; }
+
+# Configuration's decisions, as the configure cases under ctest hold them
+# (tests/configure/cases.cmake): every refusal, fallback, set-aside line
+# and measuring build, word for word. None may skip here, where every
+# compiler and linker they name is installed. Then what two of them build,
+# read from the programs: -fno-pie alone builds without a C runtime, and a
+# compiler named with a launcher names the archive for its machine.
+configure_cases() { # CTEST-REGEX
+    local tree=$scratch/preset-configure-cases
+    if [ ! -d "$tree" ]; then
+        copy_tree "$tree"
+        (cd "$tree" && cmake --preset configure-cases "${strict[@]}" >/dev/null)
+    fi
+    (cd "$tree" && ctest --preset configure-cases -R "$1" -j "$jobs") | tee "$scratch/cases.log"
+    ! matches -E '\*\*\*Skipped|  Skipped ' "$scratch/cases.log" || fail "a configure case skipped"
+}
+leg_settings() {
+    local build=$scratch/settings-no-pie program
+    configure_cases .
+    configure "$build" c++ -G Ninja -DJOINPATH_NO_RUNTIME=ON -DCMAKE_CXX_FLAGS=-fno-pie >/dev/null
+    cmake --build "$build"
+    expect "-fno-pie: layer" no-runtime "$(layer_of "$build/joinpath")"
+
+    build=$scratch/settings-ccache
+    CCACHE_DIR=$scratch/ccache configure "$build" 'ccache g++' -G Ninja >/dev/null
+    CCACHE_DIR=$scratch/ccache cmake --build "$build"
+    (cd "$build" && cpack -G TGZ) | tee "$scratch/cpack.log"
+    matches -x "CPack: - package: .*/joinpath-[^/]*-Linux-$(g++ -dumpmachine | cut -d- -f1)\.tar\.gz generated\." \
+        "$scratch/cpack.log" || fail "CXX='ccache g++' did not name the archive for $(g++ -dumpmachine)"
+}
+
+# Under the default version and the newest this release ships.
+leg_format() {
+    local newest
+    newest=$(offered newest clang-format)
+    for format in clang-format "$newest"; do
+        echo "+ $format: $("$format" --version)"
+        "$format" --dry-run --Werror main.cpp system/*.cpp system/*.h tests/*.cpp tests/*.h \
+            bench/*.cpp bench/*.c cmake/*.cpp
+    done
+}
+leg_tidy() {
+    local newest
+    newest=$(offered newest clang-tidy)
+    configure "$scratch/build-tidy" c++ -DBUILD_TESTING=ON >/dev/null
+    for tidy in clang-tidy "$newest"; do
+        echo "+ $tidy: $("$tidy" --version | sed -n 's/.*version/version/p')"
+        printf '%s\0' main.cpp system/*.cpp tests/*.cpp bench/*.cpp bench/*.c |
+            xargs -0 -P "$jobs" -n 1 "$tidy" --quiet -p "$scratch/build-tidy"
+    done
+}
+
+leg_install() {
+    local prefix=$scratch/prefix build=$scratch/build-install
+    configure "$build" c++ >/dev/null
+    cmake --build "$build"
+    cmake --install "$build" --prefix "$prefix"
+    expect "the installed program" a/b/c "$("$prefix/bin/joinpath")"
+    man -l "$prefix/share/man/man1/joinpath.1" >/dev/null
+}

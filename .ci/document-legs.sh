@@ -1,0 +1,85 @@
+# Sourced by .ci/run: the legs that run the documents' commands, and the
+# suite on Debian 13, each in a minbase Debian root.
+
+# A minbase Debian root of SUITE (by default the one this machine runs),
+# from the mirror that apt uses here for this machine's own suite, with a
+# copy of the tree in /src/joinpath: DIRECTORY [SUITE]. One is made by
+# debootstrap for the first leg that asks, and copied for the rest.
+minbase_root() {
+    local here suite mirror pristine
+    here=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    suite=${2:-$here}
+    pristine=$scratch/minbase-$suite
+    if [ ! -d "$pristine" ]; then
+        mirror=$(awk -v suite="$here" '
+            /^URIs:/ { uris = $2 }
+            /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == suite && !found) { print uris; found = 1 } }
+            /^deb / && $3 == suite && !found { print $2; found = 1 }' \
+            $(ls /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null) </dev/null)
+        [ -n "$mirror" ] || fail "no apt source for $here in /etc/apt/sources.list.d/*.sources or /etc/apt/sources.list, to make the minbase root from"
+        echo "+ debootstrap --variant=minbase $suite $mirror"
+        debootstrap --variant=minbase "$suite" "$pristine.new" "$mirror" >"$scratch/debootstrap.log" 2>&1 ||
+            { tail -n 20 "$scratch/debootstrap.log" >&2; fail "debootstrap failed"; }
+        cp /etc/resolv.conf "$pristine.new/etc/resolv.conf"
+        mv "$pristine.new" "$pristine"
+    fi
+    cp -a "$pristine" "$1"
+    copy_tree "$1/src/joinpath"
+}
+# NAME DOCUMENT...: runs every command the documents show, in order, in a
+# minbase root with only the packages they name, each step named by its
+# document and line.
+run_documents() {
+    local root=$scratch/root-$1
+    shift
+    can_make_roots || return 0
+    minbase_root "$root"
+    .ci/doc-script "$@" >"$root/documents.sh"
+    in_root "$root" "cd /src/joinpath && exec bash /documents.sh"
+}
+# ROOT COMMAND: runs COMMAND in the minbase root, in a private mount
+# namespace, so that whatever happens nothing stays mounted, and in the
+# root's own environment, not this one's.
+in_root() {
+    unshare -m --propagation private sh -c '
+        mount -t proc proc "$1/proc" && mount --rbind /dev "$1/dev" && mount -t sysfs sys "$1/sys" &&
+        exec env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+            chroot "$1" /bin/bash -c "$2"' sh "$1" "$2"
+}
+# Whether minbase roots can be made and entered here; if not, the leg is
+# skipped, and says why.
+can_make_roots() {
+    if [ "$(id -u)" -ne 0 ]; then
+        skip "not root, so no Debian root can be made here"
+        return 1
+    fi
+    # unshare cannot make the mounts of a root that is no mount point
+    # private, as inside a plain chroot.
+    mountpoint -q / || fail "/ is not a mount point (a chroot?): bind-mount the root onto itself first"
+}
+
+# Debian 13, built as a user there builds it: README's commands with the
+# packages README names, then, in the same root, the legs that build with
+# its default g++ and clang, warnings as errors, over the C library,
+# sanitized, and its packages, lintian-clean under its lintian. Each checks
+# the layer it built from the program, so that a fallback to the C library
+# on a newer toolchain fails here.
+leg_debian13() {
+    local root=$scratch/root-debian13
+    can_make_roots || return 0
+    minbase_root "$root" trixie
+    .ci/doc-script README.md >"$root/documents.sh"
+    in_root "$root" "cd /src/joinpath && bash /documents.sh &&
+        bash .ci/run readme clang-release over-libc sanitize package"
+}
+
+# README's commands, as a newcomer runs them.
+leg_newcomer() { run_documents newcomer README.md; }
+# HACKING.md's and the benchmark's, as a new maintainer runs them; .ci/run
+# among them, which installs only what the legs it runs need.
+leg_hacking() {
+    run_documents hacking HACKING.md bench/README.md
+    [ "$(id -u)" -ne 0 ] ||
+        ! chroot "$scratch/root-hacking" dpkg-query -W -f='${Status}' lintian 2>/dev/null | matches 'ok installed' ||
+        fail "bash .ci/run format installed lintian, which only the package leg needs"
+}

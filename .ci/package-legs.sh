@@ -1,0 +1,158 @@
+# Sourced by .ci/run: the Debian packages, the other generators' packages,
+# and the release tarball.
+
+# The Debian packages, built as Debian's builders would, dated by the
+# changelog's latest entry: lintian-clean, their words true of the layer
+# each holds, their control fields true of their files, owned by root
+# whoever builds them, the same bytes when built from a copy of the
+# sources elsewhere, and installed, run and purged for real.
+package_built() { # BUILD-DIRECTORY: builds the package, and names the file CPack wrote
+    cmake --build "$1" --target package | tee "$scratch/cpack.log" >&2
+    sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' "$scratch/cpack.log"
+}
+package_says() { # DEB TEXT: the package's description says TEXT
+    dpkg-deb -f "$1" Description | tr -s ' \n' '  ' | matches -F -- "$2" ||
+        fail "$1: the description does not say: $2"
+}
+override_of() { # DEB: the package's lintian override, or nothing
+    dpkg-deb --fsys-tarfile "$1" | tar -xO ./usr/share/lintian/overrides/joinpath 2>/dev/null || true
+}
+# DEB: what a package of any layer must be. Installed-Size is dpkg's own
+# estimate: each file's size in KiB rounded up, and one KiB a directory.
+package_holds() {
+    local size
+    lintian --fail-on error,warning "$1"
+    expect "$1: Multi-Arch" foreign "$(dpkg-deb -f "$1" Multi-Arch)"
+    size=$(dpkg-deb -c "$1" | awk '
+        $1 ~ /^d/ && $6 != "./" { kib += 1 }
+        $1 !~ /^d/ { kib += int(($3 + 1023) / 1024) }
+        END { print kib }')
+    expect "$1: Installed-Size" "$size" "$(dpkg-deb -f "$1" Installed-Size)"
+    dpkg-deb -c "$1" | awk '$2 != "root/root" { print "owned by " $2 ": " $6; bad = 1 } END { exit bad }' ||
+        fail "$1: not every file is owned by root"
+}
+# BUILD-DIRECTORY: a dynamic build's package: its words, no override, and
+# the C library and the sanitizers' runtimes among its dependencies.
+dynamic_package() {
+    local deb
+    deb=$(package_built "$1")
+    package_holds "$deb"
+    package_says "$deb" "It is linked dynamically with the C library."
+    expect "$deb: override" "" "$(override_of "$deb")"
+    dpkg-deb -f "$deb" Depends | tr ',' '\n' | matches '^ *libc6 ' || fail "$deb: no libc6 in Depends"
+    dpkg-deb -f "$deb" Depends | tr ',' '\n' | matches '^ *libasan' || fail "$deb: no libasan in Depends"
+}
+leg_package() {
+    local build=$scratch/build-package deb libc_deb cross_deb rpm_file tarball elsewhere contents nobodys
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l CHANGELOG -S Timestamp)
+    export SOURCE_DATE_EPOCH
+    configure "$build" c++ >/dev/null
+    deb=$(package_built "$build")
+    expect "the package's name" "amd64.deb" "${deb##*_}"
+    package_holds "$deb"
+    package_says "$deb" "It needs nothing at run time, not even a C library."
+    override_of "$deb" | matches '^# joinpath is linked with no C library at all' || fail "$deb: the override's reason"
+    expect "$deb: Depends" "" "$(dpkg-deb -f "$deb" Depends)"
+
+    configure "$scratch/build-package-libc" c++ -DJOINPATH_NO_RUNTIME=OFF >/dev/null
+    libc_deb=$(package_built "$scratch/build-package-libc")
+    package_holds "$libc_deb"
+    package_says "$libc_deb" "It is linked statically with the C library, and needs nothing at run time."
+    ! dpkg-deb -f "$libc_deb" Description | matches 'not even a C library' ||
+        fail "$libc_deb says it needs no C library"
+    override_of "$libc_deb" | matches '^# joinpath is linked statically with the C library' ||
+        fail "$libc_deb: the override's reason"
+
+    # Dynamic builds: the sanitized one, one made dynamic by the user's own
+    # flags, and a tree reconfigured from the default to the sanitized.
+    configure "$scratch/build-package-sanitize" c++ -DJOINPATH_SANITIZE=ON >/dev/null
+    dynamic_package "$scratch/build-package-sanitize"
+    configure "$scratch/build-package-asan" c++ -DCMAKE_CXX_FLAGS=-fsanitize=address >/dev/null
+    dynamic_package "$scratch/build-package-asan"
+    configure "$scratch/build-package-reconfigured" c++ >/dev/null
+    package_built "$scratch/build-package-reconfigured" >/dev/null
+    configure "$scratch/build-package-reconfigured" c++ -DJOINPATH_SANITIZE=ON >/dev/null
+    dynamic_package "$scratch/build-package-reconfigured"
+
+    # A cross build's packages are for its target, by name and by field.
+    configure "$scratch/build-package-aarch64" c++ --toolchain cmake/toolchains/aarch64-linux-gnu.cmake >/dev/null
+    cross_deb=$(package_built "$scratch/build-package-aarch64")
+    expect "aarch64: the package's name" arm64.deb "${cross_deb##*_}"
+    expect "aarch64: the package's architecture" arm64 "$(dpkg-deb -f "$cross_deb" Architecture)"
+    package_holds "$cross_deb"
+    package_says "$cross_deb" "It is linked statically with the C library"
+    rpm_file=$(cd "$scratch/build-package-aarch64" && cpack -G RPM | sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p')
+    expect "aarch64: the RPM package's name" "joinpath-$(dpkg-deb -f "$deb" Version)-1.aarch64.rpm" "${rpm_file##*/}"
+    expect "aarch64: the RPM package's architecture" aarch64 "$(rpm -qp --qf '%{ARCH}' "$rpm_file")"
+
+    # Other generators pack what cmake --install installs, named as each names its own.
+    rpm_file=$(cd "$build" && cpack -G RPM | sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p')
+    expect "the RPM package's name" "joinpath-$(dpkg-deb -f "$deb" Version)-1.x86_64.rpm" "${rpm_file##*/}"
+    tarball=$(cd "$build" && cpack -G TGZ | sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p')
+    tar -tzf "$tarball" >"$scratch/tarball.txt"
+    matches '^joinpath-[^/]*/bin/joinpath$' "$scratch/tarball.txt" || fail "no bin/joinpath in $tarball"
+    matches '^joinpath-[^/]*/share/man/man1/joinpath.1$' "$scratch/tarball.txt" ||
+        fail "no manual page in $tarball"
+
+    # The same bytes from a copy elsewhere, built by nobody.
+    elsewhere=$scratch/nobodys-package
+    nobodys_tree "$elsewhere"
+    as_nobody cmake -S "$elsewhere" -B "$elsewhere/build" >/dev/null
+    nobodys=$(as_nobody cmake --build "$elsewhere/build" --target package |
+        sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p')
+    package_holds "$nobodys"
+    cmp "$deb" "$nobodys"
+
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Not root, so the package is not installed, run and purged here."
+        return
+    fi
+    installed=true
+    dpkg -i "$deb"
+    expect "installed as" /usr/bin/joinpath "$(command -v joinpath)"
+    expect "the installed program" a/b/c "$(joinpath)"
+    man -w joinpath >/dev/null
+    contents=$(dpkg-query -L joinpath)
+    dpkg --purge joinpath
+    installed=false
+    for path in $contents; do
+        if [ -f "$path" ] || [ -L "$path" ]; then
+            fail "dpkg --purge left $path behind"
+        fi
+    done
+}
+
+# The release tarball: one, holding the tracked sources and nothing built,
+# the same bytes from a copy elsewhere, and a tree that CI passes in.
+leg_release() {
+    local build=$scratch/build-release version tarball elsewhere unpacked
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l CHANGELOG -S Timestamp)
+    export SOURCE_DATE_EPOCH
+    version=$(dpkg-parsechangelog -l CHANGELOG -S Version)
+    configure "$build" c++ -G Ninja >/dev/null
+    cmake --build "$build" -j "$jobs"
+    cmake --build "$build" --target package_source | tee "$scratch/cpack.log"
+    expect "the source packages" "$build/joinpath-$version.tar.gz" \
+        "$(sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' "$scratch/cpack.log")"
+    tarball=$build/joinpath-$version.tar.gz
+    expect "the files beside the tarball" "joinpath-$version.tar.gz" \
+        "$(cd "$build" && ls -d -- *.tar* *.zip *.7z 2>/dev/null | tr '\n' ' ' | sed 's/ $//')"
+    tar -tzf "$tarball" | sed -n "s|^joinpath-$version/||p" | grep -v -e '/$' -e '^$' | sort >"$scratch/released.txt"
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files | sort >"$scratch/tracked.txt"
+    else # a tree unpacked from a release tarball
+        find . -path './build*' -prune -o -type f -print | sed 's|^\./||' | sort >"$scratch/tracked.txt"
+    fi
+    diff -u "$scratch/tracked.txt" "$scratch/released.txt" || fail "the tarball does not hold the tracked files alone"
+
+    elsewhere=$scratch/release-elsewhere
+    copy_tree "$elsewhere"
+    cmake -S "$elsewhere" -B "$elsewhere/build" >/dev/null
+    cmake --build "$elsewhere/build" --target package_source >/dev/null
+    cmp "$tarball" "$elsewhere/build/joinpath-$version.tar.gz"
+
+    unpacked=$scratch/unpacked
+    mkdir "$unpacked"
+    tar -xzf "$tarball" -C "$unpacked"
+    (cd "$unpacked/joinpath-$version" && bash .ci/run readme)
+}

@@ -1,0 +1,124 @@
+# The cases of configuration, a case a decision a user's settings can
+# reach: a refusal, a fallback, a set-aside line, a measuring build, a
+# boolean or a standard. run_case.cmake says what each field means.
+
+# The layer: what JOINPATH_NO_RUNTIME takes, and what it cannot have.
+configure_case(default_is_release_without_a_c_runtime
+  SAYS "joinpath: without a C runtime, in one segment"
+  SAYS_NOTHING_OF "set aside"
+  CACHE "CMAKE_BUILD_TYPE:STRING=Release")
+configure_case(on_spelt_yes ARGS -DJOINPATH_NO_RUNTIME=yes
+  SAYS "joinpath: without a C runtime, in one segment")
+configure_case(on_spelt_as_a_number ARGS -DJOINPATH_NO_RUNTIME=2
+  SAYS "joinpath: without a C runtime, in one segment")
+configure_case(off_spelt_ignore ARGS -DJOINPATH_NO_RUNTIME=ignore
+  SAYS "joinpath: over the C library, as JOINPATH_NO_RUNTIME=ignore asks")
+configure_case(bogus_value_refused ARGS -DJOINPATH_NO_RUNTIME=sometimes
+  STATUS 1 ERROR "JOINPATH_NO_RUNTIME is AUTO, ON or OFF, not \"sometimes\"")
+configure_case(empty_value_refused ARGS -DJOINPATH_NO_RUNTIME=
+  STATUS 1 ERROR "JOINPATH_NO_RUNTIME is AUTO, ON or OFF, not \"\"")
+configure_case(on_with_coverage_refused ARGS -DJOINPATH_NO_RUNTIME=ON -DCMAKE_CXX_FLAGS=--coverage
+  STATUS 1
+  ERROR "JOINPATH_NO_RUNTIME=ON cannot be had: without a C runtime, it does not link under these flags (undefined: sprintf)")
+configure_case(on_with_sanitize_refused ARGS -DJOINPATH_NO_RUNTIME=ON -DJOINPATH_SANITIZE=ON
+  STATUS 1
+  ERROR "JOINPATH_NO_RUNTIME=ON cannot be had: JOINPATH_SANITIZE needs the C library")
+configure_case(on_for_aarch64_refused NEEDS aarch64-linux-gnu-g++
+  ARGS -DJOINPATH_NO_RUNTIME=ON --toolchain ${SOURCE}/cmake/toolchains/aarch64-linux-gnu.cmake
+  STATUS 1
+  ERROR "JOINPATH_NO_RUNTIME=ON cannot be had: the build without a C runtime is for 64-bit Linux x86-64 with g++ or clang, not for aarch64-linux-gnu (8-byte pointers) with GNU")
+configure_case(on_for_x32_refused CXX x86_64-linux-gnux32-g++ ARGS -DJOINPATH_NO_RUNTIME=ON
+  STATUS 1
+  ERROR "JOINPATH_NO_RUNTIME=ON cannot be had: the build without a C runtime is for 64-bit Linux x86-64 with g++ or clang, not for x86_64-linux-gnux32 (4-byte pointers) with GNU")
+configure_case(x32_falls_back CXX x86_64-linux-gnux32-g++
+  SAYS "joinpath: over the C library: the build without a C runtime is for 64-bit Linux x86-64 with g++ or clang, not for x86_64-linux-gnux32 (4-byte pointers) with GNU; JOINPATH_NO_RUNTIME=ON or OFF chooses")
+
+# The C++ standard: C++20 or later, as asked.
+configure_case(cxx17_refused ARGS -DCMAKE_CXX_STANDARD=17
+  STATUS 1 ERROR "joinpath is written in C++20: CMAKE_CXX_STANDARD=17 is older")
+configure_case(cxx98_refused ARGS -DCMAKE_CXX_STANDARD=98
+  STATUS 1 ERROR "joinpath is written in C++20: CMAKE_CXX_STANDARD=98 is older")
+configure_case(cxx20_kept ARGS -DCMAKE_CXX_STANDARD=20 COMPILED_WITH -std=c++20)
+configure_case(gnu_cxx23_kept ARGS -DCMAKE_CXX_STANDARD=23 -DCMAKE_CXX_EXTENSIONS=ON
+  COMPILED_WITH -std=gnu++23)
+
+# What the build without a C runtime sets aside, flag by flag, and what the
+# build over the C library keeps.
+configure_case(hardening_set_aside
+  ARGS "-DCMAKE_CXX_FLAGS=-O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2"
+  SAYS "joinpath: without a C runtime, so set aside: the stack protector (its canary lives in the C runtime's thread-local storage), _FORTIFY_SOURCE (there is no C library whose calls it checks), PIE (there is nothing to relocate)")
+configure_case(static_pie_set_aside ARGS -DCMAKE_EXE_LINKER_FLAGS=-static-pie
+  SAYS "joinpath: without a C runtime, so set aside: -static-pie (the program is static, and loaded at a fixed address), PIE (there is nothing to relocate)")
+configure_case(pie_set_aside ARGS -DCMAKE_EXE_LINKER_FLAGS=-pie
+  SAYS "joinpath: without a C runtime, so set aside: -pie (the program is static, and loaded at a fixed address), PIE (there is nothing to relocate)")
+configure_case(position_dependent_names_no_pie
+  ARGS "-DCMAKE_CXX_FLAGS=-fno-pie -fstack-protector-strong" -DCMAKE_EXE_LINKER_FLAGS=-no-pie
+  SAYS "joinpath: without a C runtime, so set aside: the stack protector (its canary lives in the C runtime's thread-local storage)")
+configure_case(over_the_c_library_keeps_hardening
+  ARGS -DJOINPATH_NO_RUNTIME=OFF "-DCMAKE_CXX_FLAGS=-O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2"
+  SAYS "joinpath: over the C library, as JOINPATH_NO_RUNTIME=OFF asks"
+  SAYS_NOTHING_OF "set aside")
+configure_case(no_pie_alone ARGS -DCMAKE_CXX_FLAGS=-fno-pie
+  SAYS "joinpath: without a C runtime, in one segment")
+
+# Builds for measuring are named so, and built over the C library.
+configure_case(coverage_falls_back ARGS -DCMAKE_CXX_FLAGS=--coverage
+  SAYS "joinpath: over the C library: without a C runtime, it does not link under these flags (undefined: sprintf); --coverage makes a build for measuring, whose runtime writes files at exit and may change the exit status; JOINPATH_NO_RUNTIME=ON or OFF chooses")
+configure_case(profiling_falls_back ARGS -DCMAKE_CXX_FLAGS=-pg
+  SAYS "joinpath: over the C library: without a C runtime, it does not link under these flags (undefined: mcount); -pg makes a build for measuring, whose runtime writes files at exit and may change the exit status; JOINPATH_NO_RUNTIME=ON or OFF chooses")
+configure_case(profile_generate_falls_back ARGS -DCMAKE_CXX_FLAGS=-fprofile-generate
+  SAYS "joinpath: over the C library: without a C runtime, it does not link under these flags (undefined: calloc); -fprofile-generate makes a build for measuring, whose runtime writes files at exit and may change the exit status; JOINPATH_NO_RUNTIME=ON or OFF chooses")
+configure_case(clang_profile_instr_generate_falls_back CXX clang++
+  ARGS -DCMAKE_CXX_FLAGS=-fprofile-instr-generate
+  SAYS_MATCHING "joinpath: over the C library: without a C runtime, it does not link under these flags \\(undefined: [^)]+\\); -fprofile-instr-generate makes a build for measuring, whose runtime writes files at exit and may change the exit status; JOINPATH_NO_RUNTIME=ON or OFF chooses")
+
+# Linkers: the layout each gives, and one under which nothing links.
+configure_case(mold_is_not_one_segment NEEDS mold ARGS -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold
+  SAYS "joinpath: without a C runtime, but not in one segment: @mold@ does not put a program without a C runtime in one read-only, executable segment")
+configure_case(mold_through_a_launcher CXX "ccache g++" NEEDS mold
+  ARGS -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold
+  SAYS "joinpath: without a C runtime, but not in one segment: @mold@ does not put a program without a C runtime in one read-only, executable segment")
+configure_case(writable_text_is_not_one_segment ARGS -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-Wl,-N
+  SAYS_MATCHING "joinpath: without a C runtime, but not in one segment: GNU ld [^\n]* does not put a program without a C runtime in one read-only, executable segment")
+configure_case(gcc_lto_with_lld_refused CXX g++ NEEDS ld.lld
+  ARGS -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
+  STATUS 1
+  ERROR "joinpath cannot be linked, with or without a C runtime (undefined: main): lld cannot read g++'s objects for link-time optimisation, but GNU ld, gold, or clang with lld can")
+
+# A tree configured again with flags that change what links.
+configure_case(reconfigured_for_asan_falls_back
+  AGAIN -DCMAKE_CXX_FLAGS=-fsanitize=address
+  SAYS_MATCHING "joinpath: over the C library: without a C runtime, it does not link under these flags \\(undefined: __asan[^)]*\\); JOINPATH_NO_RUNTIME=ON or OFF chooses"
+  CACHE "JOINPATH_LINKS_STATICALLY:INTERNAL=")
+
+# Each configuration of a multi-configuration generator under its own
+# flags, the one that is not the last among them.
+configure_case(multi_config_coverage_in_release
+  ARGS -G "Ninja Multi-Config" "-DCMAKE_CONFIGURATION_TYPES=Debug;Release"
+       "-DCMAKE_CXX_FLAGS_RELEASE=-O3 -DNDEBUG --coverage"
+  SAYS "joinpath: over the C library: without a C runtime, it does not link under Release's flags (undefined: sprintf); --coverage makes a build for measuring, whose runtime writes files at exit and may change the exit status; JOINPATH_NO_RUNTIME=ON or OFF chooses")
+configure_case(multi_config_coverage_in_debug
+  ARGS -G "Ninja Multi-Config" "-DCMAKE_CONFIGURATION_TYPES=Debug;Release"
+       "-DCMAKE_CXX_FLAGS_DEBUG=-g --coverage"
+  SAYS "joinpath: over the C library: without a C runtime, it does not link under Debug's flags (undefined: sprintf); --coverage makes a build for measuring, whose runtime writes files at exit and may change the exit status; JOINPATH_NO_RUNTIME=ON or OFF chooses")
+configure_case(multi_config_mold_in_release NEEDS mold
+  ARGS -G "Ninja Multi-Config" "-DCMAKE_CONFIGURATION_TYPES=Debug;Release"
+       -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-fuse-ld=mold
+       "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG -fstack-protector-strong"
+  SAYS "joinpath: without a C runtime, in one segment in Debug"
+       "joinpath: without a C runtime, but not in one segment in Release: @mold@ does not put a program without a C runtime in one read-only, executable segment"
+       "joinpath: without a C runtime, so set aside: the stack protector (its canary lives in the C runtime's thread-local storage), PIE (there is nothing to relocate)")
+configure_case(multi_config_hardening_in_debug
+  ARGS -G "Ninja Multi-Config" "-DCMAKE_CONFIGURATION_TYPES=Debug;Release"
+       "-DCMAKE_CXX_FLAGS_DEBUG=-g -D_FORTIFY_SOURCE=2"
+  SAYS "joinpath: without a C runtime, so set aside: _FORTIFY_SOURCE (there is no C library whose calls it checks), PIE (there is nothing to relocate)")
+
+# The benchmark is optional: a C compiler that cannot link leaves it out.
+configure_case(clang_only_linker_flag CXX clang++ NEEDS ld.lld
+  ARGS -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
+  SAYS "joinpath: without a C runtime, in one segment"
+  SAYS_NOTHING_OF "no benchmark")
+configure_case(benchmark_left_out CXX clang++ NEEDS gcc ld.lld
+  ARGS -DCMAKE_C_COMPILER=gcc "-DCMAKE_EXE_LINKER_FLAGS=--ld-path=ld.lld"
+  SAYS "joinpath: without a C runtime, in one segment"
+  SAYS_MATCHING "joinpath: no benchmark: [^ ]*gcc cannot link a C program under these flags \\([^\n]*--ld-path=ld.lld[^\n]*\\)")
