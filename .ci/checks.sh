@@ -90,7 +90,7 @@ loadable_segments() { readelf -lW "$1" | grep -c '^ *LOAD '; }
 # that configuration may keep, it kept OPTION ("none" for neither), and the
 # program has that many loadable segments.
 check_layout() {
-    local command kept=none
+    local command option kept=none
     command=$(link_command "$1" "${4-}")
     for option in -z,noseparate-code --no-rosegment; do
         if grep -qF -- "-Wl,$option" <<<"$command"; then
@@ -118,4 +118,12 @@ configure() { # BUILD-DIRECTORY COMPILER CMAKE-ARGUMENTS...: configure.log recor
     ${as:+as_nobody} env CXX="$compiler" cmake -S "${src:-$source_tree}" -B "$build" "${strict[@]}" "$@" |
         tee "$scratch/configure.log"
     mv "$scratch/configure.log" "$build/configure.log"
+}
+
+# Runs a build, COMMAND..., and fails if any line it says is a warning:
+# compiles are held to that by warnings as errors, links and the tools
+# that build are held to it here.
+quietly() {
+    "$@" 2>&1 | tee "$scratch/build.log"
+    ! matches -i 'warning:' "$scratch/build.log" || fail "the build warned: $(grep -i 'warning:' "$scratch/build.log")"
 }

@@ -8,7 +8,7 @@ cross() { # ARCHITECTURE QEMU-SUFFIX
     local arch=$1 build=$scratch/build-$1 qemu=qemu-$2 status errors reader writer program
     program=$build/joinpath
     configure "$build" c++ -G Ninja --toolchain "cmake/toolchains/$arch-linux-gnu.cmake"
-    cmake --build "$build"
+    quietly cmake --build "$build"
     matches "^-- joinpath: over the C library: the build without a C runtime is for 64-bit Linux x86-64 with g++ or clang, not for $arch-linux-gnu " \
         "$build/configure.log" || fail "configuration did not say why it builds over the C library"
     readelf -lW "$program" | matches '^ *INTERP ' && fail "$program is not static"
@@ -48,12 +48,12 @@ leg_settings() {
     local build=$scratch/settings-no-pie program
     configure_cases .
     configure "$build" c++ -G Ninja -DJOINPATH_NO_RUNTIME=ON -DCMAKE_CXX_FLAGS=-fno-pie >/dev/null
-    cmake --build "$build"
+    quietly cmake --build "$build"
     expect "-fno-pie: layer" no-runtime "$(layer_of "$build/joinpath")"
 
     build=$scratch/settings-ccache
     CCACHE_DIR=$scratch/ccache configure "$build" 'ccache g++' -G Ninja >/dev/null
-    CCACHE_DIR=$scratch/ccache cmake --build "$build"
+    CCACHE_DIR=$scratch/ccache quietly cmake --build "$build"
     (cd "$build" && cpack -G TGZ) | tee "$scratch/cpack.log"
     matches -x "CPack: - package: .*/joinpath-[^/]*-Linux-$(g++ -dumpmachine | cut -d- -f1)\.tar\.gz generated\." \
         "$scratch/cpack.log" || fail "CXX='ccache g++' did not name the archive for $(g++ -dumpmachine)"
@@ -61,7 +61,7 @@ leg_settings() {
 
 # Under the default version and the newest this release ships.
 leg_format() {
-    local newest
+    local newest format
     newest=$(offered newest clang-format)
     for format in clang-format "$newest"; do
         echo "+ $format: $("$format" --version)"
@@ -70,7 +70,7 @@ leg_format() {
     done
 }
 leg_tidy() {
-    local newest
+    local newest tidy
     newest=$(offered newest clang-tidy)
     configure "$scratch/build-tidy" c++ -DBUILD_TESTING=ON >/dev/null
     for tidy in clang-tidy "$newest"; do
@@ -83,7 +83,7 @@ leg_tidy() {
 leg_install() {
     local prefix=$scratch/prefix build=$scratch/build-install
     configure "$build" c++ >/dev/null
-    cmake --build "$build"
+    quietly cmake --build "$build"
     cmake --install "$build" --prefix "$prefix"
     expect "the installed program" a/b/c "$("$prefix/bin/joinpath")"
     man -l "$prefix/share/man/man1/joinpath.1" >/dev/null

@@ -73,6 +73,12 @@ leg_package() {
     package_built "$scratch/build-package-reconfigured" >/dev/null
     configure "$scratch/build-package-reconfigured" c++ -DJOINPATH_SANITIZE=ON >/dev/null
     dynamic_package "$scratch/build-package-reconfigured"
+    # And one reconfigured with the user's own flags, which change whether
+    # -static links: the answer is asked again, not kept.
+    configure "$scratch/build-package-reflagged" c++ >/dev/null
+    package_built "$scratch/build-package-reflagged" >/dev/null
+    configure "$scratch/build-package-reflagged" c++ -DCMAKE_CXX_FLAGS=-fsanitize=address >/dev/null
+    dynamic_package "$scratch/build-package-reflagged"
 
     # A cross build's packages are for its target, by name and by field.
     configure "$scratch/build-package-aarch64" c++ --toolchain cmake/toolchains/aarch64-linux-gnu.cmake >/dev/null
@@ -130,7 +136,7 @@ leg_release() {
     export SOURCE_DATE_EPOCH
     version=$(dpkg-parsechangelog -l CHANGELOG -S Version)
     configure "$build" c++ -G Ninja >/dev/null
-    cmake --build "$build" -j "$jobs"
+    quietly cmake --build "$build" -j "$jobs"
     cmake --build "$build" --target package_source | tee "$scratch/cpack.log"
     expect "the source packages" "$build/joinpath-$version.tar.gz" \
         "$(sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' "$scratch/cpack.log")"

@@ -26,10 +26,7 @@ build_and_test() {
         set -- -DJOINPATH_NO_RUNTIME=ON "$@"
     fi
     configure "$build" "$compiler" -G "${generator:-Ninja}" -DBUILD_TESTING=ON "$@"
-    ${as:+as_nobody} cmake --build "$build" -j "$jobs" 2>&1 | tee "$scratch/build.log"
-    # Warnings are errors for compiles; links, and the tools that build,
-    # are held to the same here.
-    ! matches -i 'warning:' "$scratch/build.log" || fail "the build warned: $(grep -i 'warning:' "$scratch/build.log")"
+    quietly ${as:+as_nobody} cmake --build "$build" -j "$jobs"
     case ${runner:-ctest} in
     ctest) ${as:+as_nobody} ctest --test-dir "$build" --output-on-failure -j "$jobs" ;;
     target) cmake --build "$build" --target test ;;
@@ -54,8 +51,7 @@ preset_build() {
     (cd "$tree" && CXX=g++ cmake --preset "$name" "${strict[@]}") | tee "$scratch/configure.log"
     mv "$scratch/configure.log" "$build/configure.log"
     for config in "${@:-}"; do
-        (cd "$tree" && cmake --build --preset "$name${config:+-${config,,}}" 2>&1) | tee "$scratch/build.log"
-        ! matches -i 'warning:' "$scratch/build.log" || fail "the build warned: $(grep -i 'warning:' "$scratch/build.log")"
+        (cd "$tree" && quietly cmake --build --preset "$name${config:+-${config,,}}")
         (cd "$tree" && ctest --preset "$name${config:+-${config,,}}" -j "$jobs")
         check_layer "$build" "$layer" "$config"
         [ "$option" = - ] || check_layout "$build" "$option" "$segments" "$config"
@@ -233,7 +229,7 @@ leg_multi-config() {
         "-DCMAKE_CONFIGURATION_TYPES=Debug;Release" \
         "-DCMAKE_CXX_FLAGS_RELEASE=-O3 -DNDEBUG --coverage"
     for config in Debug Release; do
-        cmake --build "$build" --config "$config"
+        quietly cmake --build "$build" --config "$config"
         check_layer "$build" libc-static "$config"
     done
     ctest --test-dir "$build" -C Debug --output-on-failure -j "$jobs"
@@ -246,7 +242,7 @@ leg_multi-config() {
         "-DCMAKE_CONFIGURATION_TYPES=Debug;Release" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-fuse-ld=mold \
         "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG -fstack-protector-strong"
     for config in Debug Release; do
-        cmake --build "$build" --config "$config"
+        quietly cmake --build "$build" --config "$config"
         check_layer "$build" no-runtime "$config"
         ctest --test-dir "$build" -C "$config" --output-on-failure -j "$jobs"
     done
