@@ -69,24 +69,32 @@ function(try_link linked said file)
 endfunction()
 
 # Why a build failed, from what it said: the first symbol the linker found
-# undefined, or else the first line that a compiler or linker said of its
-# own (not the build tool's, nor a command line), or nothing.
+# undefined; else the first line that says "error:" (the compiler's, the
+# assembler's or the linker's, not a build tool's line that only counts
+# the failure); else, where make itself could not build, make's words.
 function(why_it_failed why said)
   set(${why} "" PARENT_SCOPE)
   if(said MATCHES "undefined (reference to `|symbol: )([^'\r\n]+)")
     set(${why} "undefined: ${CMAKE_MATCH_2}" PARENT_SCOPE)
-    return()
+  elseif(said MATCHES "(^|\n)([^\n]*: (fatal )?[eE]rror: [^\r\n]*)")
+    set(${why} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+  elseif(said MATCHES "(^|\n)(g?make(\\[[0-9]+\\])?: \\*\\*\\* No rule[^\r\n]*)")
+    # As when a path holds a tab, which make cannot take and Ninja can.
+    set(${why} "make cannot build in this directory: ${CMAKE_MATCH_2}" PARENT_SCOPE)
   endif()
-  string(REGEX MATCHALL "[^\r\n]+" lines "${said}")
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^(FAILED|ninja|g?make(\\[[0-9]+\\])?): ")
-      continue()
-    endif()
-    if(line MATCHES "^[^ :]+: " OR line MATCHES ": (fatal )?error: ")
-      set(${why} "${line}" PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
+endfunction()
+
+# A trial that fails on a diagnostic located in joinpath's own sources
+# found a mistake of the project's, not a limit of the toolchain or of the
+# user's flags, and no fallback may hide it: configuration stops with the
+# compiler's first error, naming the LAYER whose SOURCES it was compiling.
+function(stop_on_own_mistake said layer)
+  why_it_failed(why "${said}")
+  string(FIND "${why}" "${PROJECT_SOURCE_DIR}/" at)
+  if(at EQUAL 0 AND why MATCHES ":[0-9]+(:[0-9]+)?: (fatal )?error: ")
+    list(JOIN ARGN " and " sources)
+    message(FATAL_ERROR "joinpath's own sources do not compile ${layer} (${sources}):\n  ${why}")
+  endif()
 endfunction()
 
 # What the build over the C library is compiled and linked with.
@@ -185,12 +193,17 @@ execute_process(COMMAND ${compiler_command} ${target_flags} -dM -E -x c++ /dev/n
 execute_process(COMMAND ${compiler_command} ${target_flags} -dumpmachine
                 OUTPUT_VARIABLE target_machine OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 string(REGEX MATCH "#define __SIZEOF_POINTER__ ([0-9]+)" pointer_size "${target_macros}")
-set(target "${target_machine} (${CMAKE_MATCH_1}-byte pointers)")
+set(pointer_size "${CMAKE_MATCH_1}")
+set(target "${target_machine} (${pointer_size}-byte pointers)")
 if(NOT target_macros)
   set(target "a target it does not say (it did not preprocess under these flags)")
 endif()
 if(NOT CMAKE_CXX_ABI_COMPILED)
   string(APPEND target "; CMake's own check of the compiler failed under these flags")
+endif()
+# What that check would have learnt, which GNUInstallDirs asks for.
+if(NOT DEFINED CMAKE_SIZEOF_VOID_P AND pointer_size)
+  set(CMAKE_SIZEOF_VOID_P ${pointer_size})
 endif()
 
 set(joinpath_no_runtime OFF)
@@ -216,6 +229,7 @@ else()
     try_link(linked said ${probes}/joinpath
              SOURCES ${PROJECT_SOURCE_DIR}/main.cpp ${PROJECT_SOURCE_DIR}/system/linux_x86_64.cpp
              COMPILE_OPTIONS ${no_runtime_compile_options} LINK_OPTIONS ${no_runtime_link_options})
+    stop_on_own_mistake("${said}" "without a C runtime" main.cpp system/linux_x86_64.cpp)
     if(linked AND CMAKE_READELF)
       # A linker that cannot read the objects (g++'s for link-time
       # optimisation, to lld) may still write a program, with no entry point.
@@ -257,6 +271,7 @@ if(cannot OR wanted STREQUAL "OFF")
     try_link(linked said ${probes}/joinpath-libc
              SOURCES ${PROJECT_SOURCE_DIR}/main.cpp ${PROJECT_SOURCE_DIR}/system/libc.cpp
              COMPILE_OPTIONS ${libc_compile_options} LINK_OPTIONS ${libc_link_options})
+    stop_on_own_mistake("${said}" "over the C library" main.cpp system/libc.cpp)
     if(NOT linked)
       flags_for(flags "${config}")
       linker_name(linker "${config}")
@@ -318,9 +333,7 @@ elseif(NOT wanted STREQUAL "OFF")
     else()
       set(reason "no readelf was found to read the layout with")
     endif()
-    string(REPLACE ">" "$<ANGLE-R>" quoted "${reason}")
-    string(REPLACE "," "$<COMMA>" quoted "${quoted}")
-    string(REPLACE ";" "$<SEMICOLON>" quoted "${quoted}")
+    genex_literal(quoted "${reason}")
     string(APPEND joinpath_layout_unpromised "$<$<CONFIG:${config}>:${quoted}>")
     message(STATUS "joinpath: without a C runtime, but not in one segment${in_config}: ${reason}")
   endforeach()

@@ -1,8 +1,10 @@
 // What the build made, read from the files rather than run: the layout of
 // the program without a C runtime, and the C library's words that it
-// carries for its error messages.
+// carries for its error messages; and the functions its layer defines for
+// the compiler, run in a program of their own.
 
 #include "built.h"
+#include "launch.h"
 #include "rows.h"
 #include "system/error_messages.h"
 
@@ -159,6 +161,22 @@ TEST(ErrorMessages, AreGlibcsWords)
     const int past_the_last = static_cast<int>(messages.size());
     EXPECT_EQ(std::strerror(past_the_last), "Unknown error " + std::to_string(past_the_last))
         << "glibc has words that error_messages.h lacks: run error_messages.pl again";
+}
+
+// What the compiler or the C++ library may call behind the code's back:
+// each function is called and its answers checked, whatever this
+// toolchain's code for joinpath happens to call.
+TEST(DirectLayer, DefinesWhatTheCompilerCallsCorrectly)
+{
+    if (!NO_C_RUNTIME) {
+        GTEST_SKIP() << "the C library defines them over the C library";
+    }
+    Launch launch;
+    launch.command = {built::compiler_functions()};
+    const Outcome outcome = run(std::move(launch));
+    EXPECT_EQ(outcome.output, "") << "these answered wrong";
+    EXPECT_EQ(outcome.status, "exit 0");
+    EXPECT_EQ(outcome.errors, "");
 }
 
 } // namespace

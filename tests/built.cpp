@@ -50,6 +50,7 @@ namespace built {
 
 const std::string& joinpath() { return value("joinpath"); }
 const std::string& noop() { return value("noop"); }
+const std::string& compiler_functions() { return value("compiler_functions"); }
 const std::string& strace() { return value("strace"); }
 const std::string& unshare() { return value("unshare"); }
 const std::string& layout_unpromised() { return value("layout_unpromised"); }

@@ -11,6 +11,7 @@ namespace built {
 
 const std::string& joinpath();
 const std::string& noop();
+const std::string& compiler_functions(); // empty over the C library
 const std::string& strace();
 const std::string& unshare(); // empty if there is none
 

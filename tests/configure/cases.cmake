@@ -38,22 +38,28 @@ configure_case(cxx17_refused ARGS -DCMAKE_CXX_STANDARD=17
   STATUS 1 ERROR "joinpath is written in C++20: CMAKE_CXX_STANDARD=17 is older")
 configure_case(cxx98_refused ARGS -DCMAKE_CXX_STANDARD=98
   STATUS 1 ERROR "joinpath is written in C++20: CMAKE_CXX_STANDARD=98 is older")
-configure_case(cxx20_kept ARGS -DCMAKE_CXX_STANDARD=20 COMPILED_WITH -std=c++20)
+configure_case(cxx20_kept ARGS -DCMAKE_CXX_STANDARD=20 COMPILED_WITH -std=c++20
+  SAYS "joinpath: without a C runtime, in one segment")
 configure_case(gnu_cxx23_kept ARGS -DCMAKE_CXX_STANDARD=23 -DCMAKE_CXX_EXTENSIONS=ON
-  COMPILED_WITH -std=gnu++23)
+  COMPILED_WITH -std=gnu++23
+  SAYS "joinpath: without a C runtime, in one segment")
 
 # What the build without a C runtime sets aside, flag by flag, and what the
 # build over the C library keeps.
 configure_case(hardening_set_aside
   ARGS "-DCMAKE_CXX_FLAGS=-O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2"
-  SAYS "joinpath: without a C runtime, so set aside: the stack protector (its canary lives in the C runtime's thread-local storage), _FORTIFY_SOURCE (there is no C library whose calls it checks), PIE (there is nothing to relocate)")
+  SAYS "joinpath: without a C runtime, in one segment"
+       "joinpath: without a C runtime, so set aside: the stack protector (its canary lives in the C runtime's thread-local storage), _FORTIFY_SOURCE (there is no C library whose calls it checks), PIE (there is nothing to relocate)")
 configure_case(static_pie_set_aside ARGS -DCMAKE_EXE_LINKER_FLAGS=-static-pie
-  SAYS "joinpath: without a C runtime, so set aside: -static-pie (the program is static, and loaded at a fixed address), PIE (there is nothing to relocate)")
+  SAYS "joinpath: without a C runtime, in one segment"
+       "joinpath: without a C runtime, so set aside: -static-pie (the program is static, and loaded at a fixed address), PIE (there is nothing to relocate)")
 configure_case(pie_set_aside ARGS -DCMAKE_EXE_LINKER_FLAGS=-pie
-  SAYS "joinpath: without a C runtime, so set aside: -pie (the program is static, and loaded at a fixed address), PIE (there is nothing to relocate)")
+  SAYS "joinpath: without a C runtime, in one segment"
+       "joinpath: without a C runtime, so set aside: -pie (the program is static, and loaded at a fixed address), PIE (there is nothing to relocate)")
 configure_case(position_dependent_names_no_pie
   ARGS "-DCMAKE_CXX_FLAGS=-fno-pie -fstack-protector-strong" -DCMAKE_EXE_LINKER_FLAGS=-no-pie
-  SAYS "joinpath: without a C runtime, so set aside: the stack protector (its canary lives in the C runtime's thread-local storage)")
+  SAYS "joinpath: without a C runtime, in one segment"
+       "joinpath: without a C runtime, so set aside: the stack protector (its canary lives in the C runtime's thread-local storage)")
 configure_case(over_the_c_library_keeps_hardening
   ARGS -DJOINPATH_NO_RUNTIME=OFF "-DCMAKE_CXX_FLAGS=-O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2"
   SAYS "joinpath: over the C library, as JOINPATH_NO_RUNTIME=OFF asks"
@@ -78,7 +84,9 @@ configure_case(mold_is_not_one_segment NEEDS mold ARGS -DCMAKE_EXE_LINKER_FLAGS=
 configure_case(mold_through_a_launcher CXX "ccache g++" NEEDS mold
   ARGS -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold
   SAYS "joinpath: without a C runtime, but not in one segment: @mold@ does not put a program without a C runtime in one read-only, executable segment")
+# The C runtime of the benchmark's floor may not link so either.
 configure_case(writable_text_is_not_one_segment ARGS -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-Wl,-N
+  ALLOWS "joinpath: no benchmark: [^\n]* cannot link a C program under these flags \\([^\n]*\\)"
   SAYS_MATCHING "joinpath: without a C runtime, but not in one segment: GNU ld [^\n]* does not put a program without a C runtime in one read-only, executable segment")
 configure_case(gcc_lto_with_lld_refused CXX g++ NEEDS ld.lld
   ARGS -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
@@ -111,7 +119,9 @@ configure_case(multi_config_mold_in_release NEEDS mold
 configure_case(multi_config_hardening_in_debug
   ARGS -G "Ninja Multi-Config" "-DCMAKE_CONFIGURATION_TYPES=Debug;Release"
        "-DCMAKE_CXX_FLAGS_DEBUG=-g -D_FORTIFY_SOURCE=2"
-  SAYS "joinpath: without a C runtime, so set aside: _FORTIFY_SOURCE (there is no C library whose calls it checks), PIE (there is nothing to relocate)")
+  SAYS "joinpath: without a C runtime, in one segment in Debug"
+       "joinpath: without a C runtime, in one segment in Release"
+       "joinpath: without a C runtime, so set aside: _FORTIFY_SOURCE (there is no C library whose calls it checks), PIE (there is nothing to relocate)")
 
 # The benchmark is optional: a C compiler that cannot link leaves it out.
 configure_case(clang_only_linker_flag CXX clang++ NEEDS ld.lld
@@ -122,3 +132,33 @@ configure_case(benchmark_left_out CXX clang++ NEEDS gcc ld.lld
   ARGS -DCMAKE_C_COMPILER=gcc "-DCMAKE_EXE_LINKER_FLAGS=--ld-path=ld.lld"
   SAYS "joinpath: without a C runtime, in one segment"
   SAYS_MATCHING "joinpath: no benchmark: [^ ]*gcc cannot link a C program under these flags \\([^\n]*--ld-path=ld.lld[^\n]*\\)")
+
+# A mistake in joinpath's own sources stops configuration with the
+# compiler's first error, whichever layer it is in and whatever a fallback
+# could build: it is no limit of the toolchain's.
+configure_case(own_mistake_in_the_direct_layer
+  EDIT system/linux_x86_64.cpp "\nnamespace {\n" "\noops\nnamespace {\n"
+  STATUS 1
+  ERROR "joinpath's own sources do not compile without a C runtime (main.cpp and system/linux_x86_64.cpp):"
+  ERROR_MATCHING "    [^\n]*/system/linux_x86_64\\.cpp:[0-9]+:[0-9]+: error: [^\n]*oops[^\n]*")
+configure_case(own_mistake_in_main
+  EDIT main.cpp "{\"a\", \"b\", \"c\"}" "{\"a\", \"b\", \"d\"}"
+  STATUS 1
+  ERROR "joinpath's own sources do not compile without a C runtime (main.cpp and system/linux_x86_64.cpp):"
+  ERROR_MATCHING "    [^\n]*/main\\.cpp:[0-9]+:[0-9]+: error: static assertion failed[^\n]*")
+configure_case(own_mistake_under_flags_that_fall_back ARGS -DCMAKE_CXX_FLAGS=--coverage
+  EDIT system/linux_x86_64.cpp "\nnamespace {\n" "\noops\nnamespace {\n"
+  STATUS 1
+  ERROR "joinpath's own sources do not compile without a C runtime (main.cpp and system/linux_x86_64.cpp):")
+configure_case(own_mistake_over_the_c_library ARGS -DJOINPATH_NO_RUNTIME=OFF
+  EDIT system/libc.cpp "\nnamespace os {\n" "\noops\nnamespace os {\n"
+  STATUS 1
+  SAYS "joinpath: over the C library, as JOINPATH_NO_RUNTIME=OFF asks"
+  ERROR "joinpath's own sources do not compile over the C library (main.cpp and system/libc.cpp):"
+  ERROR_MATCHING "    [^\n]*/system/libc\\.cpp:[0-9]+:[0-9]+: error: [^\n]*oops[^\n]*")
+# make cannot take a path that holds a tab, and the refusal says it was make.
+configure_case(make_refuses_a_path_with_a_tab NEEDS make
+  SOURCE_DIRECTORY "with\ttab" ARGS -G "Unix Makefiles"
+  STATUS 1
+  ERROR "joinpath cannot be linked, with or without a C runtime (make cannot build in this directory: "
+        "No rule to make target")

@@ -1,0 +1,142 @@
+// Calls each function that the build without a C runtime defines for the
+// compiler's and the C++ library's use, and checks its answers. Whether
+// joinpath's own code calls one depends on the compiler, its version and
+// the flags; this program calls every one, through a pointer the compiler
+// cannot see through, on every toolchain. Built over that layer alone, it
+// writes the name of each check that failed, a line each, and exits 1, or
+// writes nothing and exits 0.
+
+#include "system/system.h"
+
+#include <strings.h> // bcmp
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+
+namespace {
+
+constexpr int standard_output = 1;
+
+// A pointer whose value the compiler may not assume, so that a call through
+// it is a real call, never one turned into inline code.
+template <typename Function> Function* opaque(Function* function)
+{
+    Function* volatile kept = function;
+    return kept;
+}
+
+// BYTES as they stand now, compared a byte at a time, by nothing under test.
+template <std::size_t Size> bool holds(const std::array<char, Size>& bytes, std::string_view text)
+{
+    if (text.size() != Size) {
+        return false;
+    }
+    const auto* expected = text.begin();
+    for (const char byte : bytes) {
+        const volatile char kept = byte; // no loop the compiler may make into a call
+        if (kept != *expected) {
+            return false;
+        }
+        expected = std::next(expected);
+    }
+    return true;
+}
+
+bool copies()
+{
+    std::array<char, 6> to{};
+    constexpr std::array<char, 6> from{'a', 'b', 'c', 'd', 'e', 'f'};
+    return opaque(&std::memcpy)(to.data(), from.data(), to.size()) == to.data() &&
+           holds(to, "abcdef");
+}
+
+bool moves_upwards_over_itself()
+{
+    std::array<char, 6> bytes{'a', 'b', 'c', 'd', 'e', 'f'};
+    return opaque(&std::memmove)(std::next(bytes.data()), bytes.data(), 4) ==
+               std::next(bytes.data()) &&
+           holds(bytes, "aabcdf");
+}
+
+bool moves_downwards_over_itself()
+{
+    std::array<char, 6> bytes{'a', 'b', 'c', 'd', 'e', 'f'};
+    return opaque(&std::memmove)(bytes.data(), std::next(bytes.data()), 4) == bytes.data() &&
+           holds(bytes, "bcdeef");
+}
+
+bool fills()
+{
+    std::array<char, 4> bytes{'a', 'b', 'c', 'd'};
+    return opaque(&std::memset)(std::next(bytes.data()), 'x', 2) == std::next(bytes.data()) &&
+           holds(bytes, "axxd");
+}
+
+bool compares_in_order()
+{
+    auto* const compare = opaque(&std::memcmp);
+    return compare("abc", "abd", 3) < 0 && compare("abd", "abc", 3) > 0 &&
+           compare("abc", "abc", 3) == 0 && compare("abc", "abd", 2) == 0 &&
+           compare("\x80", "\x01", 1) > 0; // bytes are unsigned
+}
+
+bool compares_for_equality()
+{
+    auto* const compare =
+        opaque(&bcmp); // NOLINT(*-unsafe-functions,cert-msc24-c,cert-msc33-c): under test
+    return compare("abc", "abc", 3) == 0 && compare("abc", "abd", 3) != 0 &&
+           compare("abc", "abd", 2) == 0 && compare("x", "y", 0) == 0;
+}
+
+bool finds_a_byte()
+{
+    constexpr std::array<char, 7> text{'a', 'b', 'c', 'a', 'b', 'c', '\x80'};
+    const void* (*const searching)(const void*, int, std::size_t) = &std::memchr;
+    auto* const find = opaque(searching);
+    return find(text.data(), 'c', text.size()) == std::next(text.data(), 2) &&
+           find(text.data(), 'a', text.size()) == text.data() &&
+           find(text.data(), 'z', text.size()) == nullptr &&
+           find(text.data(), 'c', 2) == nullptr && // only within the size given
+           find(text.data(), 0x180, text.size()) ==
+               std::next(text.data(), 6); // as an unsigned char
+}
+
+bool measures_a_string()
+{
+    auto* const length = opaque(&std::strlen);
+    return length("abc") == 3 && length("") == 0 && length("a\0b") == 1;
+}
+
+struct Check {
+    std::string_view name;
+    bool (*passes)();
+};
+
+constexpr std::array<Check, 8> checks{{
+    {"memcpy copies", copies},
+    {"memmove moves upwards over itself", moves_upwards_over_itself},
+    {"memmove moves downwards over itself", moves_downwards_over_itself},
+    {"memset fills", fills},
+    {"memcmp compares in order", compares_in_order},
+    {"bcmp compares for equality", compares_for_equality},
+    {"memchr finds a byte", finds_a_byte},
+    {"strlen measures a string", measures_a_string},
+}};
+
+} // namespace
+
+int main()
+{
+    int status = 0;
+    for (const Check& check : checks) {
+        if (!check.passes()) {
+            os::write(standard_output, check.name.data(), check.name.size());
+            os::write(standard_output, "\n", 1);
+            status = 1;
+        }
+    }
+    return status;
+}
