@@ -9,15 +9,6 @@ fail() {
 expect() { # WHAT EXPECTED ACTUAL
     [ "$2" = "$3" ] || fail "$(printf '%s: expected %q, got %q' "$1" "$2" "$3")"
 }
-said() { # LINE LOG: configuration said LINE, a whole status line
-    matches -Fx -- "-- $1" "$2" || fail "configuration did not say, as a line of its own: $1"
-}
-said_nothing_like() { # TEXT LOG: no line of configuration's holds TEXT
-    ! matches -F -- "$1" "$2" || fail "configuration said what it should not: $(grep -F -- "$1" "$2")"
-}
-refused() { # TEXT LOG: configuration's error holds TEXT, however CMake wrapped it
-    tr -s ' \n' '  ' <"$2" | matches -F -- "$1" || fail "configuration did not refuse with: $1"
-}
 
 # A copy of the sources as a release has them, without build directories
 # or version control: DIRECTORY.
@@ -41,11 +32,6 @@ nobodys_tree() {
     fi
 }
 
-# The first line LINKER says of its version, as g++ runs it: the words
-# configuration names it by, read from the linker itself.
-linker_says() { g++ -fuse-ld="$1" -Wl,--version 2>/dev/null | sed -n 1p; }
-
-
 # The system calls that PROGRAM makes, one line, with standard output on
 # /dev/null.
 system_calls() {
@@ -65,15 +51,20 @@ layer_of() {
         echo unknown
     fi
 }
-# BUILD-DIRECTORY LAYER [CONFIGURATION]: configuration said LAYER, and the
-# program is built over it.
+# BUILD-DIRECTORY LAYER [CONFIGURATION]: the program is built over LAYER,
+# as the program itself shows. What configuration says of it is its
+# configure cases' to hold.
 check_layer() {
-    local log=$1/configure.log program=$1/${3:+$3/}joinpath
-    case $2 in
-    no-runtime) matches -E '^-- joinpath: without a C runtime, (in one segment|but not in one segment)' "$log" ;;
-    *) matches -E '^-- joinpath: over the C library(:|, as JOINPATH_NO_RUNTIME=)' "$log" ;;
-    esac || fail "configuration did not say that it builds $2"
+    local program=$1/${3:+$3/}joinpath
     expect "$program: layer" "$2" "$(layer_of "$program")"
+}
+# PROGRAM: what a program without a C runtime cannot have is not there,
+# whatever the flags asked: no stack protector's canary, read through the
+# thread pointer (%fs), and no PIE.
+check_no_runtime_hardening() {
+    objdump -d --no-show-raw-insn "$1" >"$scratch/disassembly"
+    ! matches '%fs:' "$scratch/disassembly" || fail "$1 reads through the thread pointer: $(grep -m1 '%fs:' "$scratch/disassembly")"
+    readelf -hW "$1" | matches -E '^ *Type: +EXEC ' || fail "$1 is not a position-dependent executable"
 }
 # BUILD-DIRECTORY [CONFIGURATION]: the command that links joinpath.
 link_command() {
@@ -112,10 +103,21 @@ compiled_with() {
         grep -vF -- " $2 " | matches . || fail "$1: a source of joinpath's is not compiled with $2"
 }
 
-configure() { # BUILD-DIRECTORY COMPILER CMAKE-ARGUMENTS...: configure.log records what it said
+# [--as-nobody] [--source DIRECTORY] BUILD-DIRECTORY COMPILER CMAKE-ARGUMENTS...:
+# configures the sources (by default this tree) with warnings as errors;
+# configure.log in the build directory records what it said.
+configure() {
+    local run=() source=$source_tree
+    while [[ $1 == --* ]]; do
+        case $1 in
+        --as-nobody) run=(as_nobody) ;;
+        --source) source=$2 && shift ;;
+        esac
+        shift
+    done
     local build=$1 compiler=$2
     shift 2
-    ${as:+as_nobody} env CXX="$compiler" cmake -S "${src:-$source_tree}" -B "$build" "${strict[@]}" "$@" |
+    "${run[@]}" env CXX="$compiler" cmake -S "$source" -B "$build" "${strict[@]}" "$@" |
         tee "$scratch/configure.log"
     mv "$scratch/configure.log" "$build/configure.log"
 }
@@ -126,4 +128,47 @@ configure() { # BUILD-DIRECTORY COMPILER CMAKE-ARGUMENTS...: configure.log recor
 quietly() {
     "$@" 2>&1 | tee "$scratch/build.log"
     ! matches -i 'warning:' "$scratch/build.log" || fail "the build warned: $(grep -i 'warning:' "$scratch/build.log")"
+}
+
+# COMMAND... fails, run apart, as a check must on what it is there to catch.
+must_fail() { # WHAT COMMAND...
+    local what=$1
+    shift
+    if ("$@") >"$scratch/must-fail.log" 2>&1; then
+        fail "$what passed: $(cat "$scratch/must-fail.log")"
+    fi
+}
+# The shared checks above, each on an input that must fail it, and on its
+# like that must pass, so that a failure is for what it is there to catch.
+leg checks "the shared checks fail on what they are there to catch"
+leg_checks() {
+    local fake=$scratch/fake
+    mkdir -p "$fake/CMakeFiles/joinpath.dir"
+    must_fail "expect, of two values," expect "a value" one other
+    quietly sh -c 'echo "main.cpp:1:1: note: nothing to see"'
+    must_fail "quietly, of a build that warns," quietly sh -c 'echo "main.cpp:1:1: warning: unused"'
+    must_fail "quietly, of a linker's warning," quietly sh -c 'echo "/usr/bin/ld: warning: x.o: missing .note.GNU-stack"'
+    # A program over the C library, linked statically, and a PIE.
+    printf 'int main() { return 0; }\n' >"$fake/main.cpp"
+    g++ -static -o "$fake/joinpath" "$fake/main.cpp"
+    g++ -fPIE -pie -o "$fake/pie" "$fake/main.cpp"
+    check_layer "$fake" libc-static
+    must_fail "check_layer, of a static program over the C library as without one," \
+        check_layer "$fake" no-runtime
+    printf '.globl _start\n_start: hlt\n' | g++ -nostdlib -static -no-pie -x assembler -o "$fake/plain" -
+    check_no_runtime_hardening "$fake/plain"
+    must_fail "check_no_runtime_hardening, of a PIE," check_no_runtime_hardening "$fake/pie"
+    echo "g++ -o joinpath -Wl,-z,noseparate-code -Wl,--no-rosegment main.cpp.o" >"$fake/CMakeFiles/joinpath.dir/link.txt"
+    must_fail "check_layout, of both options kept," check_layout "$fake" -z,noseparate-code "$(loadable_segments "$fake/joinpath")"
+    echo "g++ -o joinpath main.cpp.o" >"$fake/CMakeFiles/joinpath.dir/link.txt"
+    check_layout "$fake" none "$(loadable_segments "$fake/joinpath")"
+    must_fail "check_layout, of the wrong number of segments," check_layout "$fake" none 1000
+    cat >"$fake/compile_commands.json" <<'JSON'
+[
+{ "command": "c++ -O3 -o CMakeFiles/joinpath.dir/main.cpp.o -c /src/main.cpp", "file": "/src/main.cpp" },
+{ "command": "c++ -O2 -o CMakeFiles/joinpath.dir/system/libc.cpp.o -c /src/system/libc.cpp", "file": "/src/system/libc.cpp" }
+]
+JSON
+    compiled_with "$fake" -o
+    must_fail "compiled_with, of a flag one source lacks," compiled_with "$fake" -O3
 }

@@ -9,9 +9,7 @@ cross() { # ARCHITECTURE QEMU-SUFFIX
     program=$build/joinpath
     configure "$build" c++ -G Ninja --toolchain "cmake/toolchains/$arch-linux-gnu.cmake"
     quietly cmake --build "$build"
-    matches "^-- joinpath: over the C library: the build without a C runtime is for 64-bit Linux x86-64 with g++ or clang, not for $arch-linux-gnu " \
-        "$build/configure.log" || fail "configuration did not say why it builds over the C library"
-    readelf -lW "$program" | matches '^ *INTERP ' && fail "$program is not static"
+    check_layer "$build" libc-static
     expect "the line" a/b/c "$("$qemu" "$program")"
     status=0
     errors=$("$qemu" "$program" 2>&1 >/dev/full) || status=$?
@@ -26,7 +24,10 @@ cross() { # ARCHITECTURE QEMU-SUFFIX
     rm "$scratch/fifo"
     expect "a broken pipe with SIGPIPE ignored" "$((128 + $(kill -l PIPE)))" "$status"
 }
+leg cross-aarch64 "aarch64 from a plain toolchain file, run under qemu-user" \
+    g++-aarch64-linux-gnu qemu-user
 leg_cross-aarch64() { cross aarch64 aarch64; }
+leg cross-i686 "i686 from a plain toolchain file, run under qemu-user" g++-i686-linux-gnu qemu-user
 leg_cross-i686() { cross i686 i386; }
 
 # Configuration's decisions, as the configure cases under ctest hold them
@@ -44,6 +45,8 @@ configure_cases() { # CTEST-REGEX
     (cd "$tree" && ctest --preset configure-cases -R "$1" -j "$jobs") | tee "$scratch/cases.log"
     ! matches -E '\*\*\*Skipped|  Skipped ' "$scratch/cases.log" || fail "a configure case skipped"
 }
+leg settings "every configure case under ctest; -fno-pie built; a compiler through a launcher" \
+    clang lld mold ccache dpkg-dev g++-aarch64-linux-gnu g++-x86-64-linux-gnux32 "${suite[@]}"
 leg_settings() {
     local build=$scratch/settings-no-pie program
     configure_cases .
@@ -60,6 +63,8 @@ leg_settings() {
 }
 
 # Under the default version and the newest this release ships.
+leg format "clang-format, the default and the newest, finds nothing" \
+    clang-format @newest:clang-format
 leg_format() {
     local newest format
     newest=$(offered newest clang-format)
@@ -69,6 +74,8 @@ leg_format() {
             bench/*.cpp bench/*.c cmake/*.cpp
     done
 }
+leg tidy "clang-tidy, the default and the newest, finds nothing" \
+    clang-tidy @newest:clang-tidy "${suite[@]}"
 leg_tidy() {
     local newest tidy
     newest=$(offered newest clang-tidy)
@@ -80,6 +87,7 @@ leg_tidy() {
     done
 }
 
+leg install "cmake --install into a prefix, and the manual page read" man-db
 leg_install() {
     local prefix=$scratch/prefix build=$scratch/build-install
     configure "$build" c++ >/dev/null
@@ -87,4 +95,43 @@ leg_install() {
     cmake --install "$build" --prefix "$prefix"
     expect "the installed program" a/b/c "$("$prefix/bin/joinpath")"
     man -l "$prefix/share/man/man1/joinpath.1" >/dev/null
+}
+
+# An editor that speaks clangd, opened on the tree after the documented
+# preset, sees the build's own flags for every source, the tests' too:
+# the default clangd reports no compiler error, and the newest, which
+# agrees with the project's clang-tidy, nothing at all. A build told not
+# to write the compile commands writes none.
+leg editor "clangd after the tests preset: the build's flags for every source; no database when told so" \
+    clangd @newest:clangd "${suite[@]}"
+leg_editor() {
+    local tree=$scratch/preset-editor clangd newest source
+    newest=$(offered newest clangd)
+    copy_tree "$tree"
+    (cd "$tree" && cmake --preset tests >/dev/null)
+    for clangd in clangd "$newest"; do
+        echo "+ $clangd: $("$clangd" --version | sed -n 's/.*version/version/p')"
+        for source in main.cpp system/*.cpp tests/*.cpp bench/*.cpp bench/*.c; do
+            # Its trials of its refactorings at each token are kept to the
+            # first line; its status counts clang-tidy's findings, which the
+            # default clangd makes more of, so its diagnostics are read by
+            # their names instead.
+            (cd "$tree" && "$clangd" --check="$source" --check-lines=1 >"$scratch/clangd.log" 2>&1) || true
+            matches -F 'Loaded compilation database from ' "$scratch/clangd.log" &&
+                matches 'All checks completed' "$scratch/clangd.log" ||
+                { cat "$scratch/clangd.log"; fail "$clangd did not check $source from the build's commands"; }
+            grep -E '^E\[[^]]*\] \[' "$scratch/clangd.log" >"$scratch/diagnostics.log" || true
+            if [ "$clangd" = clangd ]; then
+                # clang-tidy's checks are named with a dash; the compiler's not.
+                grep -E '^E\[[^]]*\] \[[a-z_]+\]' "$scratch/diagnostics.log" >"$scratch/errors.log" || true
+            else
+                cp "$scratch/diagnostics.log" "$scratch/errors.log"
+            fi
+            [ ! -s "$scratch/errors.log" ] ||
+                fail "$clangd reports, for $source: $(cat "$scratch/errors.log")"
+        done
+    done
+    configure "$scratch/build-no-commands" c++ -DCMAKE_EXPORT_COMPILE_COMMANDS=OFF >/dev/null
+    [ ! -e "$scratch/build-no-commands/compile_commands.json" ] ||
+        fail "-DCMAKE_EXPORT_COMPILE_COMMANDS=OFF wrote compile_commands.json"
 }

@@ -6,10 +6,13 @@
 # copy of the tree in /src/joinpath: DIRECTORY [SUITE]. One is made by
 # debootstrap for the first leg that asks, and copied for the rest.
 minbase_root() {
-    local here suite mirror pristine
+    local here suite mirror pristine lock
     here=$(. /etc/os-release && echo "$VERSION_CODENAME")
     suite=${2:-$here}
-    pristine=$scratch/minbase-$suite
+    pristine=$shared/minbase-$suite
+    # Made once, for every leg that asks, while the others wait.
+    exec {lock}>"$pristine.lock"
+    flock "$lock"
     if [ ! -d "$pristine" ]; then
         mirror=$(awk -v suite="$here" '
             /^URIs:/ { uris = $2 }
@@ -18,12 +21,14 @@ minbase_root() {
             $(ls /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null) </dev/null)
         [ -n "$mirror" ] || fail "no apt source for $here in /etc/apt/sources.list.d/*.sources or /etc/apt/sources.list, to make the minbase root from"
         echo "+ debootstrap --variant=minbase $suite $mirror"
+        rm -rf "$pristine.new"
         debootstrap --variant=minbase "$suite" "$pristine.new" "$mirror" >"$scratch/debootstrap.log" 2>&1 ||
             { tail -n 20 "$scratch/debootstrap.log" >&2; fail "debootstrap failed"; }
         cp /etc/resolv.conf "$pristine.new/etc/resolv.conf"
         mv "$pristine.new" "$pristine"
     fi
     cp -a "$pristine" "$1"
+    exec {lock}>&-
     copy_tree "$1/src/joinpath"
 }
 # NAME DOCUMENT...: runs every command the documents show, in order, in a
@@ -64,6 +69,8 @@ can_make_roots() {
 # sanitized, and its packages, lintian-clean under its lintian. Each checks
 # the layer it built from the program, so that a fallback to the C library
 # on a newer toolchain fails here.
+leg debian13 "Debian 13: README's commands, then five legs with its toolchain (root)" \
+    debootstrap tar util-linux
 leg_debian13() {
     local root=$scratch/root-debian13
     can_make_roots || return 0
@@ -74,9 +81,13 @@ leg_debian13() {
 }
 
 # README's commands, as a newcomer runs them.
+leg newcomer "README's every command, in a minbase Debian root with README's packages (root)" \
+    debootstrap tar util-linux
 leg_newcomer() { run_documents newcomer README.md; }
 # HACKING.md's and the benchmark's, as a new maintainer runs them; .ci/run
 # among them, which installs only what the legs it runs need.
+leg hacking "HACKING.md's and bench/README.md's commands, the same way (root)" \
+    debootstrap tar util-linux
 leg_hacking() {
     run_documents hacking HACKING.md bench/README.md
     [ "$(id -u)" -ne 0 ] ||

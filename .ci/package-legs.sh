@@ -6,9 +6,36 @@
 # each holds, their control fields true of their files, owned by root
 # whoever builds them, the same bytes when built from a copy of the
 # sources elsewhere, and installed, run and purged for real.
-package_built() { # BUILD-DIRECTORY: builds the package, and names the file CPack wrote
+package_built() { # BUILD-DIRECTORY: builds the packages, and names the program's
     cmake --build "$1" --target package | tee "$scratch/cpack.log" >&2
-    sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' "$scratch/cpack.log"
+    sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p' "$scratch/cpack.log"
+}
+dbgsym_of() { # DEB: the debug symbols package built beside it
+    local name=${1##*/}
+    name=${name/#joinpath_/joinpath-dbgsym_}
+    echo "${1%/*}/${name%.deb}.ddeb"
+}
+build_id() { readelf -nW "$1" | sed -n 's/.*Build ID: //p'; }
+# DEB PROGRAM: the debug symbols package beside DEB is lintian-clean and
+# holds the debugging information of PROGRAM, the program built, where gdb
+# looks for it by PROGRAM's build-id; and the program packaged is, of all
+# that is loaded, the very program built.
+dbgsym_holds() {
+    local ddeb id packaged=$scratch/packaged-joinpath
+    ddeb=$(dbgsym_of "$1")
+    id=$(build_id "$2")
+    [ -n "$id" ] || fail "$2 has no build-id"
+    lintian --fail-on error,warning "$ddeb"
+    expect "$ddeb: Package" joinpath-dbgsym "$(dpkg-deb -f "$ddeb" Package)"
+    expect "$ddeb: Build-Ids" "$id" "$(dpkg-deb -f "$ddeb" Build-Ids)"
+    dpkg-deb -c "$ddeb" | matches " \./usr/lib/debug/\.build-id/${id:0:2}/${id:2}\.debug$" ||
+        fail "$ddeb holds no /usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
+    dpkg-deb --fsys-tarfile "$1" | tar -xO ./usr/bin/joinpath >"$packaged"
+    expect "$1: the program's build-id" "$id" "$(build_id "$packaged")"
+    ! readelf -SW "$packaged" | matches ' \.debug_' || fail "$1: the program is not stripped"
+    objcopy -O binary "$2" "$scratch/built.image"
+    objcopy -O binary "$packaged" "$scratch/packaged.image"
+    cmp "$scratch/built.image" "$scratch/packaged.image" || fail "$1: the program loads other bytes than $2"
 }
 package_says() { # DEB TEXT: the package's description says TEXT
     dpkg-deb -f "$1" Description | tr -s ' \n' '  ' | matches -F -- "$2" ||
@@ -42,6 +69,8 @@ dynamic_package() {
     dpkg-deb -f "$deb" Depends | tr ',' '\n' | matches '^ *libc6 ' || fail "$deb: no libc6 in Depends"
     dpkg-deb -f "$deb" Depends | tr ',' '\n' | matches '^ *libasan' || fail "$deb: no libasan in Depends"
 }
+leg package "each layer's packages and debug symbols: lintian, words, fields, the same bytes by nobody, installed" \
+    dpkg-dev lintian rpm g++-aarch64-linux-gnu man-db gdb tar gzip findutils util-linux
 leg_package() {
     local build=$scratch/build-package deb libc_deb cross_deb rpm_file tarball elsewhere contents nobodys
     SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l CHANGELOG -S Timestamp)
@@ -50,6 +79,7 @@ leg_package() {
     deb=$(package_built "$build")
     expect "the package's name" "amd64.deb" "${deb##*_}"
     package_holds "$deb"
+    dbgsym_holds "$deb" "$build/joinpath"
     package_says "$deb" "It needs nothing at run time, not even a C library."
     override_of "$deb" | matches '^# joinpath is linked with no C library at all' || fail "$deb: the override's reason"
     expect "$deb: Depends" "" "$(dpkg-deb -f "$deb" Depends)"
@@ -57,6 +87,7 @@ leg_package() {
     configure "$scratch/build-package-libc" c++ -DJOINPATH_NO_RUNTIME=OFF >/dev/null
     libc_deb=$(package_built "$scratch/build-package-libc")
     package_holds "$libc_deb"
+    dbgsym_holds "$libc_deb" "$scratch/build-package-libc/joinpath"
     package_says "$libc_deb" "It is linked statically with the C library, and needs nothing at run time."
     ! dpkg-deb -f "$libc_deb" Description | matches 'not even a C library' ||
         fail "$libc_deb says it needs no C library"
@@ -105,21 +136,29 @@ leg_package() {
     nobodys_tree "$elsewhere"
     as_nobody cmake -S "$elsewhere" -B "$elsewhere/build" >/dev/null
     nobodys=$(as_nobody cmake --build "$elsewhere/build" --target package |
-        sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p')
+        sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p')
     package_holds "$nobodys"
     cmp "$deb" "$nobodys"
+    cmp "$(dbgsym_of "$deb")" "$(dbgsym_of "$nobodys")"
 
     if [ "$(id -u)" -ne 0 ]; then
         echo "Not root, so the package is not installed, run and purged here."
         return
     fi
     installed=true
-    dpkg -i "$deb"
+    dpkg -i "$deb" "$(dbgsym_of "$deb")"
     expect "installed as" /usr/bin/joinpath "$(command -v joinpath)"
     expect "the installed program" a/b/c "$(joinpath)"
+    expect "the installed program's system calls" "execve write close exit_group" \
+        "$(system_calls /usr/bin/joinpath)"
     man -w joinpath >/dev/null
-    contents=$(dpkg-query -L joinpath)
-    dpkg --purge joinpath
+    # gdb finds the debugging information by the build-id, and in it main's
+    # source line, named from the top of the tree.
+    gdb -nx -batch -ex 'info line main' /usr/bin/joinpath | tee "$scratch/gdb.log"
+    matches -E '^Line [0-9]+ of "(\./)?main\.cpp" starts at address' "$scratch/gdb.log" ||
+        fail "gdb finds no source line of main in the installed program"
+    contents=$(dpkg-query -L joinpath joinpath-dbgsym)
+    dpkg --purge joinpath-dbgsym joinpath
     installed=false
     for path in $contents; do
         if [ -f "$path" ] || [ -L "$path" ]; then
@@ -130,6 +169,8 @@ leg_package() {
 
 # The release tarball: one, holding the tracked sources and nothing built,
 # the same bytes from a copy elsewhere, and a tree that CI passes in.
+leg release "the release tarball: the tracked files, the same bytes elsewhere, README's lines in it" \
+    dpkg-dev tar gzip findutils make "${suite[@]}"
 leg_release() {
     local build=$scratch/build-release version tarball elsewhere unpacked
     SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l CHANGELOG -S Timestamp)

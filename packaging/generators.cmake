@@ -4,6 +4,13 @@
 if(CPACK_GENERATOR MATCHES "^(TGZ|TXZ|TBZ2|TZST|ZIP|7Z)$")
   set(CPACK_PACKAGING_INSTALL_PREFIX "")
 endif()
+# The Debian package's program is stripped as its debugging information is
+# split into the debug symbols package; the others' are stripped here, by
+# the strip of the toolchain that built them (rpmbuild's own would be the
+# build machine's, which cannot read another machine's programs).
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  set(CPACK_STRIP_FILES ON)
+endif()
 
 # What is put right once a package is built (CPACK_POST_BUILD_SCRIPTS):
 # the source package, for which alone CPACK_INSTALLED_DIRECTORIES is set, is
