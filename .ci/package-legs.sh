@@ -70,7 +70,7 @@ dynamic_package() {
     dpkg-deb -f "$deb" Depends | tr ',' '\n' | matches '^ *libasan' || fail "$deb: no libasan in Depends"
 }
 leg package "each layer's packages and debug symbols: lintian, words, fields, the same bytes by nobody, installed" \
-    dpkg-dev lintian rpm g++-aarch64-linux-gnu man-db gdb tar gzip findutils util-linux
+    dpkg-dev file lintian rpm g++-aarch64-linux-gnu man-db gdb tar gzip findutils util-linux
 leg_package() {
     local build=$scratch/build-package deb libc_deb cross_deb rpm_file tarball elsewhere contents nobodys
     SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l CHANGELOG -S Timestamp)

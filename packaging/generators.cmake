@@ -4,11 +4,22 @@
 if(CPACK_GENERATOR MATCHES "^(TGZ|TXZ|TBZ2|TZST|ZIP|7Z)$")
   set(CPACK_PACKAGING_INSTALL_PREFIX "")
 endif()
-# The Debian package's program is stripped as its debugging information is
-# split into the debug symbols package; the others' are stripped here, by
-# the strip of the toolchain that built them (rpmbuild's own would be the
-# build machine's, which cannot read another machine's programs).
-if(NOT CPACK_GENERATOR STREQUAL "DEB")
+# The Debian package's program is stripped as CPack splits its debugging
+# information into joinpath-dbgsym, under /usr/lib/debug/.build-id, where
+# gdb finds it by the build-id that the program keeps. CPack finds the
+# programs to split with file(1), so without it the program is stripped
+# alone. The other packages' are stripped by the strip of the toolchain
+# that built them (rpmbuild's own would be the build machine's, which
+# cannot read another machine's programs).
+if(CPACK_GENERATOR STREQUAL "DEB")
+  find_program(FILE_COMMAND file)
+  if(FILE_COMMAND)
+    set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+  else()
+    message(STATUS "No file(1), so no debug symbols package: the program is stripped")
+    set(CPACK_STRIP_FILES ON)
+  endif()
+else()
   set(CPACK_STRIP_FILES ON)
 endif()
 
