@@ -1,9 +1,13 @@
-# Sourced by .ci/run: how a leg fails, and what a build is, read from the
+# shellcheck shell=bash disable=SC2154 # leg, scratch, strict: .ci/leg sets them; source_tree: legs.bash
+# Sourced by .ci/run and .ci/leg: how a leg fails, and what a build is, read from the
 # program it made (its system calls and its ELF), from its link and
 # compile commands, and from what configuration said.
 
+# A leg's own word on what failed; .ci/leg names the command that stopped
+# a leg only where the leg said nothing.
 fail() {
     echo "$leg: $*" >&2
+    echo "$leg: $*" >>"$scratch/failed"
     exit 1
 }
 expect() { # WHAT EXPECTED ACTUAL
@@ -103,6 +107,21 @@ compiled_with() {
         grep -vF -- " $2 " | matches . || fail "$1: a source of joinpath's is not compiled with $2"
 }
 
+# LOG COMMAND...: runs COMMAND with its output, standard error too, kept
+# in LOG, then shows that output, on standard error if it failed, and fails
+# naming COMMAND. No pipe into tee, whose status would stand for the
+# command's.
+logged() {
+    local log=$1 status=0
+    shift
+    "$@" >"$log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        cat "$log" >&2
+        fail "$(printf '%q ' "$@")failed with status $status"
+    fi
+    cat "$log"
+}
+
 # [--as-nobody] [--source DIRECTORY] BUILD-DIRECTORY COMPILER CMAKE-ARGUMENTS...:
 # configures the sources (by default this tree) with warnings as errors;
 # configure.log in the build directory records what it said.
@@ -117,52 +136,90 @@ configure() {
     done
     local build=$1 compiler=$2
     shift 2
-    "${run[@]}" env CXX="$compiler" cmake -S "$source" -B "$build" "${strict[@]}" "$@" |
-        tee "$scratch/configure.log"
+    logged "$scratch/configure.log" "${run[@]}" env CXX="$compiler" cmake -S "$source" -B "$build" "${strict[@]}" "$@"
     mv "$scratch/configure.log" "$build/configure.log"
 }
 
-# Runs a build, COMMAND..., and fails if any line it says is a warning:
-# compiles are held to that by warnings as errors, links and the tools
-# that build are held to it here.
+# Runs a build, COMMAND..., and fails if any line it says, on standard
+# output or standard error, is a warning: compiles are held to that by
+# warnings as errors, links and the tools that build are held to it here.
 quietly() {
-    "$@" 2>&1 | tee "$scratch/build.log"
+    logged "$scratch/build.log" "$@"
     ! matches -i 'warning:' "$scratch/build.log" || fail "the build warned: $(grep -i 'warning:' "$scratch/build.log")"
 }
 
-# COMMAND... fails, run apart, as a check must on what it is there to catch.
-must_fail() { # WHAT COMMAND...
+# COMMAND... fails, run apart, as a check must on what it is there to catch;
+# and, given --saying TEXT first, says TEXT as it fails.
+must_fail() { # [--saying TEXT] WHAT COMMAND...
+    local saying=""
+    if [ "$1" = --saying ]; then
+        saying=$2
+        shift 2
+    fi
     local what=$1
     shift
     if ("$@") >"$scratch/must-fail.log" 2>&1; then
         fail "$what passed: $(cat "$scratch/must-fail.log")"
     fi
+    rm -f "$scratch/failed" # its words were the check's, not the leg's
+    [ -z "$saying" ] || matches -F -- "$saying" "$scratch/must-fail.log" ||
+        fail "$what failed without saying \"$saying\": $(cat "$scratch/must-fail.log")"
 }
 # The shared checks above, each on an input that must fail it, and on its
 # like that must pass, so that a failure is for what it is there to catch.
-leg checks "the shared checks fail on what they are there to catch"
+leg checks 120 ci "the shared checks fail on what they are there to catch"
 leg_checks() {
     local fake=$scratch/fake
     mkdir -p "$fake/CMakeFiles/joinpath.dir"
     must_fail "expect, of two values," expect "a value" one other
     quietly sh -c 'echo "main.cpp:1:1: note: nothing to see"'
     must_fail "quietly, of a build that warns," quietly sh -c 'echo "main.cpp:1:1: warning: unused"'
+    must_fail "quietly, of a warning on standard error," quietly sh -c 'echo "main.cpp:1:1: warning: unused" >&2'
     must_fail "quietly, of a linker's warning," quietly sh -c 'echo "/usr/bin/ld: warning: x.o: missing .note.GNU-stack"'
-    # A program over the C library, linked statically, and a PIE.
+    must_fail --saying "sh -c exit\ 3 failed with status 3" "quietly, of a build that fails," \
+        quietly sh -c 'exit 3'
+    must_fail --saying "failed with status 1" "configure, of a configuration that fails," \
+        configure "$fake/never" c++ -DJOINPATH_NO_RUNTIME=sometimes
+
+    # Programs of every layer and of none: over the C library, linked
+    # statically and dynamically; without it, making other system calls
+    # than joinpath's; and one that reads the canary through %fs.
     printf 'int main() { return 0; }\n' >"$fake/main.cpp"
     g++ -static -o "$fake/joinpath" "$fake/main.cpp"
+    mkdir "$fake/dynamic" "$fake/other-calls"
+    g++ -o "$fake/dynamic/joinpath" "$fake/main.cpp"
     g++ -fPIE -pie -o "$fake/pie" "$fake/main.cpp"
+    # shellcheck disable=SC2016 # the $ of an assembler's immediate
+    printf '.globl _start\n_start: mov $39, %%eax\nsyscall\nmov $231, %%eax\nxor %%edi, %%edi\nsyscall\n' |
+        g++ -nostdlib -static -no-pie -x assembler -o "$fake/other-calls/joinpath" -
+    printf '.globl _start\n_start: hlt\n' | g++ -nostdlib -static -no-pie -x assembler -o "$fake/plain" -
+    printf '.globl _start\n_start: mov %%fs:0x28, %%rax\nhlt\n' |
+        g++ -nostdlib -static -no-pie -x assembler -o "$fake/canary" -
     check_layer "$fake" libc-static
+    check_layer "$fake/dynamic" libc-dynamic
+    expect "the layer of a program without a C runtime that makes other calls" unknown \
+        "$(layer_of "$fake/other-calls/joinpath")"
     must_fail "check_layer, of a static program over the C library as without one," \
         check_layer "$fake" no-runtime
-    printf '.globl _start\n_start: hlt\n' | g++ -nostdlib -static -no-pie -x assembler -o "$fake/plain" -
+    must_fail "check_layer, of a dynamic program as a static one," check_layer "$fake/dynamic" libc-static
+    must_fail "check_layer, of a program that makes other calls as without a C runtime," \
+        check_layer "$fake/other-calls" no-runtime
     check_no_runtime_hardening "$fake/plain"
     must_fail "check_no_runtime_hardening, of a PIE," check_no_runtime_hardening "$fake/pie"
+    must_fail "check_no_runtime_hardening, of a canary read through %fs," check_no_runtime_hardening "$fake/canary"
+
     echo "g++ -o joinpath -Wl,-z,noseparate-code -Wl,--no-rosegment main.cpp.o" >"$fake/CMakeFiles/joinpath.dir/link.txt"
     must_fail "check_layout, of both options kept," check_layout "$fake" -z,noseparate-code "$(loadable_segments "$fake/joinpath")"
+    echo "g++ -o joinpath -Wl,--no-rosegment main.cpp.o" >"$fake/CMakeFiles/joinpath.dir/link.txt"
+    check_layout "$fake" --no-rosegment "$(loadable_segments "$fake/joinpath")"
+    must_fail "check_layout, of an option kept where none was expected," \
+        check_layout "$fake" none "$(loadable_segments "$fake/joinpath")"
     echo "g++ -o joinpath main.cpp.o" >"$fake/CMakeFiles/joinpath.dir/link.txt"
     check_layout "$fake" none "$(loadable_segments "$fake/joinpath")"
+    must_fail "check_layout, of no option where one was expected," \
+        check_layout "$fake" -z,noseparate-code "$(loadable_segments "$fake/joinpath")"
     must_fail "check_layout, of the wrong number of segments," check_layout "$fake" none 1000
+
     cat >"$fake/compile_commands.json" <<'JSON'
 [
 { "command": "c++ -O3 -o CMakeFiles/joinpath.dir/main.cpp.o -c /src/main.cpp", "file": "/src/main.cpp" },
@@ -171,4 +228,65 @@ leg_checks() {
 JSON
     compiled_with "$fake" -o
     must_fail "compiled_with, of a flag one source lacks," compiled_with "$fake" -O3
+    sed -i '/libc\.cpp/d' "$fake/compile_commands.json"
+    must_fail "compiled_with, of commands without one of the sources," compiled_with "$fake" -o
+
+    printf 'CPack: - package: /b/joinpath_1.0_amd64.deb generated.\nCPack: - package: /b/joinpath-dbgsym_1.0_amd64.ddeb generated.\n' \
+        >"$fake/cpack.log"
+    expect "cpack_wrote, of a .deb" /b/joinpath_1.0_amd64.deb "$(cpack_wrote "$fake/cpack.log" '\.deb')"
+    expect "cpack_wrote, of all" 2 "$(cpack_wrote "$fake/cpack.log" | wc -l)"
+}
+
+# .ci/run and .ci/leg, on legs of a copy of .ci/ that must fail them: a
+# function not declared, a declaration with no function, a name that is no
+# leg's, a leg that hangs, one that cannot run here, and one whose command
+# fails inside a build.
+leg driver 300 ci "the driver refuses what it must, counts a skip as one, and names a hang and a failed command"
+leg_driver() {
+    local tree=$scratch/driver status
+    mkdir -p "$tree"
+    cp -a "$source_tree/.ci" "$tree/.ci"
+    cat >"$tree/.ci/fixture.sh" <<'LEGS'
+leg hangs 3 ci "a leg that never ends"
+leg_hangs() { (exec -a "hanging in $source_tree" sleep infinity); }
+leg skips 60 ci "a leg that cannot run here"
+leg_skips() { skip "there is nothing here to run it on"; }
+leg fails 60 ci "a leg whose build fails"
+leg_fails() { quietly sh -c 'echo "main.cpp:1:1: error: oops" | cat; exit 1'; }
+LEGS
+    must_fail --saying "No leg named no-such-leg" "a leg that is not declared" bash "$tree/.ci/run" no-such-leg
+    must_fail --saying "fails: sh -c" "a leg whose build fails" bash "$tree/.ci/run" fails
+    ! matches 'stopped by' "$scratch/must-fail.log" || fail "the failed build was not the command named"
+
+    SECONDS=0
+    must_fail --saying "hangs: stopped at its time limit, 3 s" "a leg that hangs" bash "$tree/.ci/run" hangs
+    ((SECONDS < 60)) || fail "the hung leg was stopped after $SECONDS s, not at its limit"
+    ! pgrep -f "hanging in $tree" >/dev/null || fail "a process of the hung leg was left running"
+
+    logged "$scratch/skips.log" bash "$tree/.ci/run" skips
+    matches -E '^[0-9]+% tests passed, 0 tests failed out of 1$' "$scratch/skips.log" ||
+        fail "a skipped leg was not counted by ctest"
+    matches -E '[0-9]+ - skips \(Skipped\)$' "$scratch/skips.log" || fail "the skipped leg was not counted skipped"
+    matches -F 'there is nothing here to run it on' "$tree/build-ci/legs.xml" ||
+        fail "the JUnit report does not give the reason for the skip"
+    [ -z "$(find "$TMPDIR" -mindepth 1 -maxdepth 1)" ] ||
+        fail "the runs left scratch behind: $(find "$TMPDIR" -mindepth 1 -maxdepth 1)"
+
+    echo 'leg_undeclared() { :; }' >>"$tree/.ci/fixture.sh"
+    must_fail --saying "a function, not declared: undeclared" "a function that is not declared" \
+        bash "$tree/.ci/run" --list
+    echo 'leg undefined 60 ci "a leg with no function"' >>"$tree/.ci/fixture.sh"
+    must_fail --saying "declared, with no function: undefined" "a leg with no function" \
+        bash "$tree/.ci/run" --list
+    status=0
+    bash "$tree/.ci/run" --list >/dev/null 2>&1 || status=$?
+    expect "the status of a refusal" 2 "$status"
+}
+
+# CI's own scripts, at shellcheck's default severity: each check disabled
+# is named beside its line, with its reason.
+leg shellcheck 120 ci,lint "shellcheck finds nothing in .ci/" shellcheck
+leg_shellcheck() {
+    echo "+ $(shellcheck --version | sed -n 's/^version: /shellcheck /p')"
+    shellcheck -x -P SCRIPTDIR .ci/run .ci/leg .ci/*.sh .ci/*.bash .ci/doc-script
 }

@@ -1,4 +1,5 @@
-# Sourced by .ci/run: the legs that build without the suite: cross builds
+# shellcheck shell=bash disable=SC2154 # scratch, jobs: .ci/leg sets them; suite: legs.bash
+# Sourced by .ci/run and .ci/leg: the legs that build without the suite: cross builds
 # under qemu, configuration's decisions, formatting and linting, and the
 # install.
 
@@ -17,6 +18,7 @@ cross() { # ARCHITECTURE QEMU-SUFFIX
     # A FIFO opened for writing once its only reader has closed: a broken
     # pipe before the program starts.
     mkfifo "$scratch/fifo"
+    # shellcheck disable=SC2094 # the FIFO is opened, not read and written
     exec {reader}<>"$scratch/fifo" {writer}>"$scratch/fifo" {reader}<&-
     status=0
     (trap '' PIPE && exec "$qemu" "$program" >&"$writer") || status=$?
@@ -24,32 +26,41 @@ cross() { # ARCHITECTURE QEMU-SUFFIX
     rm "$scratch/fifo"
     expect "a broken pipe with SIGPIPE ignored" "$((128 + $(kill -l PIPE)))" "$status"
 }
-leg cross-aarch64 "aarch64 from a plain toolchain file, run under qemu-user" \
+leg cross-aarch64 300 compilers "aarch64 from a plain toolchain file, run under qemu-user" \
     g++-aarch64-linux-gnu qemu-user
 leg_cross-aarch64() { cross aarch64 aarch64; }
-leg cross-i686 "i686 from a plain toolchain file, run under qemu-user" g++-i686-linux-gnu qemu-user
+leg cross-i686 300 compilers "i686 from a plain toolchain file, run under qemu-user" g++-i686-linux-gnu qemu-user
 leg_cross-i686() { cross i686 i386; }
 
 # Configuration's decisions, as the configure cases under ctest hold them
 # (tests/configure/cases.cmake): every refusal, fallback, set-aside line
-# and measuring build, word for word. None may skip here, where every
-# compiler and linker they name is installed. Then what two of them build,
-# read from the programs: -fno-pie alone builds without a C runtime, and a
-# compiler named with a launcher names the archive for its machine.
-configure_cases() { # CTEST-REGEX
+# and measuring build, word for word, and the runner's own cases that must
+# fail it. None may skip here, where every compiler and linker they name is
+# installed.
+cases_ran() { # LOG: ctest's log of the cases
+    ! matches -E '\*\*\*Skipped|  Skipped ' "$1" || fail "a configure case skipped"
+}
+configure_cases() { # CTEST-REGEX: those cases alone
     local tree=$scratch/preset-configure-cases
     if [ ! -d "$tree" ]; then
         copy_tree "$tree"
-        (cd "$tree" && cmake --preset configure-cases "${strict[@]}" >/dev/null)
+        (cd "$tree" && logged "$scratch/cases-configure.log" cmake --preset configure-cases) >/dev/null
     fi
-    (cd "$tree" && ctest --preset configure-cases -R "$1" -j "$jobs") | tee "$scratch/cases.log"
-    ! matches -E '\*\*\*Skipped|  Skipped ' "$scratch/cases.log" || fail "a configure case skipped"
+    (cd "$tree" && logged "$scratch/cases.log" ctest --preset configure-cases -R "$1" -j "$jobs")
+    cases_ran "$scratch/cases.log"
 }
-leg settings "every configure case under ctest; -fno-pie built; a compiler through a launcher" \
+# Then what two of them build, read from the programs: -fno-pie alone
+# builds without a C runtime, and a compiler named with a launcher names
+# the archive for its machine. And the cases whose compiler goes through
+# ccache, run by a user whose home cannot be written.
+leg settings 1200 configuration "every configure case, as its workflow runs them; -fno-pie built; a compiler through a launcher" \
     clang lld mold ccache dpkg-dev g++-aarch64-linux-gnu g++-x86-64-linux-gnux32 "${suite[@]}"
 leg_settings() {
-    local build=$scratch/settings-no-pie program
-    configure_cases .
+    local tree=$scratch/preset-configure-cases build=$scratch/settings-no-pie archive nobodys=$scratch/nobodys-cases
+    copy_tree "$tree"
+    (cd "$tree" && quietly cmake --workflow --preset configure-cases)
+    cases_ran "$scratch/build.log"
+
     configure "$build" c++ -G Ninja -DJOINPATH_NO_RUNTIME=ON -DCMAKE_CXX_FLAGS=-fno-pie >/dev/null
     quietly cmake --build "$build"
     expect "-fno-pie: layer" no-runtime "$(layer_of "$build/joinpath")"
@@ -57,13 +68,19 @@ leg_settings() {
     build=$scratch/settings-ccache
     CCACHE_DIR=$scratch/ccache configure "$build" 'ccache g++' -G Ninja >/dev/null
     CCACHE_DIR=$scratch/ccache quietly cmake --build "$build"
-    (cd "$build" && cpack -G TGZ) | tee "$scratch/cpack.log"
-    matches -x "CPack: - package: .*/joinpath-[^/]*-Linux-$(g++ -dumpmachine | cut -d- -f1)\.tar\.gz generated\." \
-        "$scratch/cpack.log" || fail "CXX='ccache g++' did not name the archive for $(g++ -dumpmachine)"
+    (cd "$build" && logged "$scratch/cpack.log" cpack -G TGZ)
+    archive=$(cpack_wrote "$scratch/cpack.log")
+    expect "CXX='ccache g++': the archive's name" "-Linux-$(g++ -dumpmachine | cut -d- -f1).tar.gz" \
+        "-${archive##*-Linux-}"
+
+    nobodys_tree "$nobodys"
+    (cd "$nobodys" && logged "$scratch/nobodys-cases.log" as_nobody env -u XDG_CACHE_HOME -u CCACHE_DIR \
+        HOME=/nonexistent sh -c 'cmake --preset configure-cases >/dev/null && ctest --preset configure-cases -R through_a_launcher')
+    cases_ran "$scratch/nobodys-cases.log"
 }
 
 # Under the default version and the newest this release ships.
-leg format "clang-format, the default and the newest, finds nothing" \
+leg format 300 lint "clang-format, the default and the newest, finds nothing" \
     clang-format @newest:clang-format
 leg_format() {
     local newest format
@@ -74,7 +91,7 @@ leg_format() {
             bench/*.cpp bench/*.c cmake/*.cpp
     done
 }
-leg tidy "clang-tidy, the default and the newest, finds nothing" \
+leg tidy 900 lint "clang-tidy, the default and the newest, finds nothing" \
     clang-tidy @newest:clang-tidy "${suite[@]}"
 leg_tidy() {
     local newest tidy
@@ -87,7 +104,7 @@ leg_tidy() {
     done
 }
 
-leg install "cmake --install into a prefix, and the manual page read" man-db
+leg install 300 packaging "cmake --install into a prefix, and the manual page read" man-db
 leg_install() {
     local prefix=$scratch/prefix build=$scratch/build-install
     configure "$build" c++ >/dev/null
@@ -97,38 +114,35 @@ leg_install() {
     man -l "$prefix/share/man/man1/joinpath.1" >/dev/null
 }
 
-# An editor that speaks clangd, opened on the tree after the documented
-# preset, sees the build's own flags for every source, the tests' too:
-# the default clangd reports no compiler error, and the newest, which
-# agrees with the project's clang-tidy, nothing at all. A build told not
-# to write the compile commands writes none.
-leg editor "clangd after the tests preset: the build's flags for every source; no database when told so" \
+# An editor that speaks clangd, opened on the tree after the tests
+# preset's workflow, sees the build's own flags for every source, the
+# tests' too, and reports nothing, as the project's clang-tidy reports
+# nothing: the default clangd and the newest. That preset's suite fails
+# when it selects no test. A build told not to write the compile commands
+# writes none.
+leg editor 900 lint,suite "the tests workflow; clangd after it, default and newest: the build's flags, no finding" \
     clangd @newest:clangd "${suite[@]}"
 leg_editor() {
     local tree=$scratch/preset-editor clangd newest source
     newest=$(offered newest clangd)
     copy_tree "$tree"
-    (cd "$tree" && cmake --preset tests >/dev/null)
+    (cd "$tree" && quietly cmake --workflow --preset tests)
+    (cd "$tree" && must_fail --saying "No tests were found" "the tests preset, selecting no test," \
+        ctest --preset tests -R '^no test has this name$')
     for clangd in clangd "$newest"; do
         echo "+ $clangd: $("$clangd" --version | sed -n 's/.*version/version/p')"
         for source in main.cpp system/*.cpp tests/*.cpp bench/*.cpp bench/*.c; do
             # Its trials of its refactorings at each token are kept to the
-            # first line; its status counts clang-tidy's findings, which the
-            # default clangd makes more of, so its diagnostics are read by
-            # their names instead.
+            # first line; their failures say nothing of the code.
             (cd "$tree" && "$clangd" --check="$source" --check-lines=1 >"$scratch/clangd.log" 2>&1) || true
-            matches -F 'Loaded compilation database from ' "$scratch/clangd.log" &&
-                matches 'All checks completed' "$scratch/clangd.log" ||
-                { cat "$scratch/clangd.log"; fail "$clangd did not check $source from the build's commands"; }
-            grep -E '^E\[[^]]*\] \[' "$scratch/clangd.log" >"$scratch/diagnostics.log" || true
-            if [ "$clangd" = clangd ]; then
-                # clang-tidy's checks are named with a dash; the compiler's not.
-                grep -E '^E\[[^]]*\] \[[a-z_]+\]' "$scratch/diagnostics.log" >"$scratch/errors.log" || true
-            else
-                cp "$scratch/diagnostics.log" "$scratch/errors.log"
+            if ! matches -F 'Loaded compilation database from ' "$scratch/clangd.log" ||
+                ! matches 'All checks completed' "$scratch/clangd.log"; then
+                cat "$scratch/clangd.log"
+                fail "$clangd did not check $source from the build's commands"
             fi
-            [ ! -s "$scratch/errors.log" ] ||
-                fail "$clangd reports, for $source: $(cat "$scratch/errors.log")"
+            grep -E '^E\[[^]]*\] \[' "$scratch/clangd.log" >"$scratch/diagnostics.log" || true
+            [ ! -s "$scratch/diagnostics.log" ] ||
+                fail "$clangd reports, for $source: $(cat "$scratch/diagnostics.log")"
         done
     done
     configure "$scratch/build-no-commands" c++ -DCMAKE_EXPORT_COMPILE_COMMANDS=OFF >/dev/null

@@ -1,12 +1,16 @@
-# Sourced by .ci/run: the legs that run the documents' commands, and the
+# shellcheck shell=bash disable=SC2154 # scratch, shared: .ci/leg sets them
+# Sourced by .ci/run and .ci/leg: the legs that run the documents' commands, and the
 # suite on Debian 13, each in a minbase Debian root.
 
 # A minbase Debian root of SUITE (by default the one this machine runs),
 # from the mirror that apt uses here for this machine's own suite, with a
 # copy of the tree in /src/joinpath: DIRECTORY [SUITE]. One is made by
-# debootstrap for the first leg that asks, and copied for the rest.
+# debootstrap for the first leg that asks, in the scratch that legs share,
+# and copied for the rest. Only the making must not overlap, so it is
+# locked here, not the legs whole by ctest.
 minbase_root() {
     local here suite mirror pristine lock
+    # shellcheck source=/dev/null # the machine's, not the project's
     here=$(. /etc/os-release && echo "$VERSION_CODENAME")
     suite=${2:-$here}
     pristine=$shared/minbase-$suite
@@ -18,7 +22,7 @@ minbase_root() {
             /^URIs:/ { uris = $2 }
             /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == suite && !found) { print uris; found = 1 } }
             /^deb / && $3 == suite && !found { print $2; found = 1 }' \
-            $(ls /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null) </dev/null)
+            /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null </dev/null || true)
         [ -n "$mirror" ] || fail "no apt source for $here in /etc/apt/sources.list.d/*.sources or /etc/apt/sources.list, to make the minbase root from"
         echo "+ debootstrap --variant=minbase $suite $mirror"
         rm -rf "$pristine.new"
@@ -46,6 +50,7 @@ run_documents() {
 # namespace, so that whatever happens nothing stays mounted, and in the
 # root's own environment, not this one's.
 in_root() {
+    # shellcheck disable=SC2016 # for the sh that unshare starts
     unshare -m --propagation private sh -c '
         mount -t proc proc "$1/proc" && mount --rbind /dev "$1/dev" && mount -t sysfs sys "$1/sys" &&
         exec env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
@@ -69,7 +74,7 @@ can_make_roots() {
 # sanitized, and its packages, lintian-clean under its lintian. Each checks
 # the layer it built from the program, so that a fallback to the C library
 # on a newer toolchain fails here.
-leg debian13 "Debian 13: README's commands, then five legs with its toolchain (root)" \
+leg debian13 2400 documents,compilers,packaging "Debian 13: README's commands, then five legs with its toolchain (root)" \
     debootstrap tar util-linux
 leg_debian13() {
     local root=$scratch/root-debian13
@@ -81,15 +86,16 @@ leg_debian13() {
 }
 
 # README's commands, as a newcomer runs them.
-leg newcomer "README's every command, in a minbase Debian root with README's packages (root)" \
+leg newcomer 1200 documents "README's every command, in a minbase Debian root with README's packages (root)" \
     debootstrap tar util-linux
 leg_newcomer() { run_documents newcomer README.md; }
 # HACKING.md's and the benchmark's, as a new maintainer runs them; .ci/run
 # among them, which installs only what the legs it runs need.
-leg hacking "HACKING.md's and bench/README.md's commands, the same way (root)" \
+leg hacking 2400 documents "HACKING.md's and bench/README.md's commands, the same way (root)" \
     debootstrap tar util-linux
 leg_hacking() {
     run_documents hacking HACKING.md bench/README.md
+    # shellcheck disable=SC2016 # dpkg-query's format, not the shell's
     [ "$(id -u)" -ne 0 ] ||
         ! chroot "$scratch/root-hacking" dpkg-query -W -f='${Status}' lintian 2>/dev/null | matches 'ok installed' ||
         fail "bash .ci/run format installed lintian, which only the package leg needs"

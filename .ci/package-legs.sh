@@ -1,4 +1,5 @@
-# Sourced by .ci/run: the Debian packages, the other generators' packages,
+# shellcheck shell=bash disable=SC2154 # scratch, jobs: .ci/leg sets them; suite, gdb_line_of_main: legs.bash
+# Sourced by .ci/run and .ci/leg: the Debian packages, the other generators' packages,
 # and the release tarball.
 
 # The Debian packages, built as Debian's builders would, dated by the
@@ -7,8 +8,14 @@
 # whoever builds them, the same bytes when built from a copy of the
 # sources elsewhere, and installed, run and purged for real.
 package_built() { # BUILD-DIRECTORY: builds the packages, and names the program's
-    cmake --build "$1" --target package | tee "$scratch/cpack.log" >&2
-    sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p' "$scratch/cpack.log"
+    logged "$scratch/cpack.log" cmake --build "$1" --target package >&2
+    cpack_wrote "$scratch/cpack.log" '\.deb'
+}
+# DIRECTORY GENERATOR: the package that CPack makes with GENERATOR in the
+# build DIRECTORY.
+cpack_made() {
+    (cd "$1" && logged "$scratch/cpack.log" cpack -G "$2" >&2)
+    cpack_wrote "$scratch/cpack.log"
 }
 dbgsym_of() { # DEB: the debug symbols package built beside it
     local name=${1##*/}
@@ -25,8 +32,14 @@ dbgsym_holds() {
     ddeb=$(dbgsym_of "$1")
     id=$(build_id "$2")
     [ -n "$id" ] || fail "$2 has no build-id"
-    lintian --fail-on error,warning "$ddeb"
+    control_holds "$ddeb"
     expect "$ddeb: Package" joinpath-dbgsym "$(dpkg-deb -f "$ddeb" Package)"
+    local field
+    for field in Version Architecture; do
+        expect "$ddeb: $field" "$(dpkg-deb -f "$1" "$field")" "$(dpkg-deb -f "$ddeb" "$field")"
+    done
+    expect "$ddeb: Depends" "joinpath (= $(dpkg-deb -f "$1" Version))" "$(dpkg-deb -f "$ddeb" Depends)"
+    expect "$ddeb: Section" debug "$(dpkg-deb -f "$ddeb" Section)"
     expect "$ddeb: Build-Ids" "$id" "$(dpkg-deb -f "$ddeb" Build-Ids)"
     dpkg-deb -c "$ddeb" | matches " \./usr/lib/debug/\.build-id/${id:0:2}/${id:2}\.debug$" ||
         fail "$ddeb holds no /usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
@@ -44,19 +57,30 @@ package_says() { # DEB TEXT: the package's description says TEXT
 override_of() { # DEB: the package's lintian override, or nothing
     dpkg-deb --fsys-tarfile "$1" | tar -xO ./usr/share/lintian/overrides/joinpath 2>/dev/null || true
 }
-# DEB: what a package of any layer must be. Installed-Size is dpkg's own
-# estimate: each file's size in KiB rounded up, and one KiB a directory.
-package_holds() {
+# DEB: what every package of joinpath's must be, the debug symbols' too:
+# lintian-clean; Installed-Size dpkg's own estimate, each file's size in
+# KiB rounded up and one KiB a directory; every file owned by root, every
+# directory 0755, and every file 0644, or 0755 where it is a program.
+control_holds() {
     local size
     lintian --fail-on error,warning "$1"
-    expect "$1: Multi-Arch" foreign "$(dpkg-deb -f "$1" Multi-Arch)"
     size=$(dpkg-deb -c "$1" | awk '
-        $1 ~ /^d/ && $6 != "./" { kib += 1 }
+        $1 ~ /^[dl]/ && $6 != "./" { kib += 1 }
         $1 !~ /^d/ { kib += int(($3 + 1023) / 1024) }
         END { print kib }')
     expect "$1: Installed-Size" "$size" "$(dpkg-deb -f "$1" Installed-Size)"
     dpkg-deb -c "$1" | awk '$2 != "root/root" { print "owned by " $2 ": " $6; bad = 1 } END { exit bad }' ||
         fail "$1: not every file is owned by root"
+    dpkg-deb -c "$1" | awk '
+        $1 ~ /^d/ && $1 != "drwxr-xr-x" { print $1 " " $6; bad = 1 }
+        $1 ~ /^-/ && $6 ~ /^\.\/usr\/bin\// && $1 != "-rwxr-xr-x" { print $1 " " $6; bad = 1 }
+        $1 ~ /^-/ && $6 !~ /^\.\/usr\/bin\// && $1 != "-rw-r--r--" { print $1 " " $6; bad = 1 }
+        END { exit bad }' >"$scratch/modes.txt" || fail "$1: files of the wrong mode: $(cat "$scratch/modes.txt")"
+}
+# DEB: what the program's package of any layer must be.
+package_holds() {
+    control_holds "$1"
+    expect "$1: Multi-Arch" foreign "$(dpkg-deb -f "$1" Multi-Arch)"
 }
 # BUILD-DIRECTORY: a dynamic build's package: its words, no override, and
 # the C library and the sanitizers' runtimes among its dependencies.
@@ -69,11 +93,11 @@ dynamic_package() {
     dpkg-deb -f "$deb" Depends | tr ',' '\n' | matches '^ *libc6 ' || fail "$deb: no libc6 in Depends"
     dpkg-deb -f "$deb" Depends | tr ',' '\n' | matches '^ *libasan' || fail "$deb: no libasan in Depends"
 }
-leg package "each layer's packages and debug symbols: lintian, words, fields, the same bytes by nobody, installed" \
+leg package --lock host-packages 900 packaging "each layer's packages and debug symbols: lintian, words, fields, the same bytes by nobody, installed" \
     dpkg-dev file lintian rpm g++-aarch64-linux-gnu man-db gdb tar gzip findutils util-linux
 leg_package() {
     local build=$scratch/build-package deb libc_deb cross_deb rpm_file tarball elsewhere contents nobodys
-    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l CHANGELOG -S Timestamp)
+    SOURCE_DATE_EPOCH=$(release_date)
     export SOURCE_DATE_EPOCH
     configure "$build" c++ >/dev/null
     deb=$(package_built "$build")
@@ -118,26 +142,30 @@ leg_package() {
     expect "aarch64: the package's architecture" arm64 "$(dpkg-deb -f "$cross_deb" Architecture)"
     package_holds "$cross_deb"
     package_says "$cross_deb" "It is linked statically with the C library"
-    rpm_file=$(cd "$scratch/build-package-aarch64" && cpack -G RPM | sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p')
+    rpm_file=$(cpack_made "$scratch/build-package-aarch64" RPM)
     expect "aarch64: the RPM package's name" "joinpath-$(dpkg-deb -f "$deb" Version)-1.aarch64.rpm" "${rpm_file##*/}"
     expect "aarch64: the RPM package's architecture" aarch64 "$(rpm -qp --qf '%{ARCH}' "$rpm_file")"
 
     # Other generators pack what cmake --install installs, named as each names its own.
-    rpm_file=$(cd "$build" && cpack -G RPM | sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p')
+    rpm_file=$(cpack_made "$build" RPM)
     expect "the RPM package's name" "joinpath-$(dpkg-deb -f "$deb" Version)-1.x86_64.rpm" "${rpm_file##*/}"
-    tarball=$(cd "$build" && cpack -G TGZ | sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p')
+    tarball=$(cpack_made "$build" TGZ)
     tar -tzf "$tarball" >"$scratch/tarball.txt"
     matches '^joinpath-[^/]*/bin/joinpath$' "$scratch/tarball.txt" || fail "no bin/joinpath in $tarball"
     matches '^joinpath-[^/]*/share/man/man1/joinpath.1$' "$scratch/tarball.txt" ||
         fail "no manual page in $tarball"
 
-    # The same bytes from a copy elsewhere, built by nobody.
+    # The same bytes from a copy elsewhere, built by nobody, under umask
+    # 077, in another time zone and locale.
     elsewhere=$scratch/nobodys-package
     nobodys_tree "$elsewhere"
     as_nobody cmake -S "$elsewhere" -B "$elsewhere/build" >/dev/null
-    nobodys=$(as_nobody cmake --build "$elsewhere/build" --target package |
-        sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p')
+    # shellcheck disable=SC2016 # for the sh that nobody starts
+    logged "$scratch/nobodys-cpack.log" as_nobody env TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 \
+        sh -c 'umask 077 && exec cmake --build "$1" --target package' sh "$elsewhere/build" >/dev/null
+    nobodys=$(cpack_wrote "$scratch/nobodys-cpack.log" '\.deb')
     package_holds "$nobodys"
+    control_holds "$(dbgsym_of "$nobodys")"
     cmp "$deb" "$nobodys"
     cmp "$(dbgsym_of "$deb")" "$(dbgsym_of "$nobodys")"
 
@@ -145,6 +173,7 @@ leg_package() {
         echo "Not root, so the package is not installed, run and purged here."
         return
     fi
+    # shellcheck disable=SC2034 # .ci/leg purges the package when the leg ends
     installed=true
     dpkg -i "$deb" "$(dbgsym_of "$deb")"
     expect "installed as" /usr/bin/joinpath "$(command -v joinpath)"
@@ -154,11 +183,12 @@ leg_package() {
     man -w joinpath >/dev/null
     # gdb finds the debugging information by the build-id, and in it main's
     # source line, named from the top of the tree.
-    gdb -nx -batch -ex 'info line main' /usr/bin/joinpath | tee "$scratch/gdb.log"
-    matches -E '^Line [0-9]+ of "(\./)?main\.cpp" starts at address' "$scratch/gdb.log" ||
+    logged "$scratch/gdb.log" gdb -nx -batch -ex 'info line main' /usr/bin/joinpath
+    matches -E "$gdb_line_of_main" "$scratch/gdb.log" ||
         fail "gdb finds no source line of main in the installed program"
     contents=$(dpkg-query -L joinpath joinpath-dbgsym)
     dpkg --purge joinpath-dbgsym joinpath
+    # shellcheck disable=SC2034 # .ci/leg purges the package when the leg ends
     installed=false
     for path in $contents; do
         if [ -f "$path" ] || [ -L "$path" ]; then
@@ -169,21 +199,20 @@ leg_package() {
 
 # The release tarball: one, holding the tracked sources and nothing built,
 # the same bytes from a copy elsewhere, and a tree that CI passes in.
-leg release "the release tarball: the tracked files, the same bytes elsewhere, README's lines in it" \
+leg release 900 packaging,documents "the release tarball: the tracked files, the same bytes elsewhere, README's lines in it" \
     dpkg-dev tar gzip findutils make "${suite[@]}"
 leg_release() {
     local build=$scratch/build-release version tarball elsewhere unpacked
-    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l CHANGELOG -S Timestamp)
+    SOURCE_DATE_EPOCH=$(release_date)
     export SOURCE_DATE_EPOCH
     version=$(dpkg-parsechangelog -l CHANGELOG -S Version)
     configure "$build" c++ -G Ninja >/dev/null
     quietly cmake --build "$build" -j "$jobs"
-    cmake --build "$build" --target package_source | tee "$scratch/cpack.log"
-    expect "the source packages" "$build/joinpath-$version.tar.gz" \
-        "$(sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' "$scratch/cpack.log")"
+    logged "$scratch/cpack.log" cmake --build "$build" --target package_source
+    expect "the source packages" "$build/joinpath-$version.tar.gz" "$(cpack_wrote "$scratch/cpack.log")"
     tarball=$build/joinpath-$version.tar.gz
     expect "the files beside the tarball" "joinpath-$version.tar.gz" \
-        "$(cd "$build" && ls -d -- *.tar* *.zip *.7z 2>/dev/null | tr '\n' ' ' | sed 's/ $//')"
+        "$(find "$build" -maxdepth 1 \( -name '*.tar*' -o -name '*.zip' -o -name '*.7z' \) -printf '%f\n' | sort)"
     tar -tzf "$tarball" | sed -n "s|^joinpath-$version/||p" | grep -v -e '/$' -e '^$' | sort >"$scratch/released.txt"
     if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
         git ls-files | sort >"$scratch/tracked.txt"

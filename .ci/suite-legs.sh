@@ -1,4 +1,5 @@
-# Sourced by .ci/run: the legs that build joinpath as distributions,
+# shellcheck shell=bash disable=SC2154 # scratch, jobs, strict: .ci/leg sets them; the rest: legs.bash
+# Sourced by .ci/run and .ci/leg: the legs that build joinpath as distributions,
 # porters and maintainers build it (compilers, linkers, flags, generators,
 # presets) and run the whole suite against each build.
 
@@ -37,22 +38,20 @@ build_and_test() {
         check_layout "$build" "$option" "$segments"
     fi
 }
-# A maintainer's build, made and tested as its preset in CMakePresets.json
-# makes it, warnings as errors, and what it must be: NAME LAYER
-# LINKER-OPTION SEGMENTS [CONFIGURATION...], the configurations of a
-# multi-configuration preset each with a build and test preset of their
-# own (NAME-debug). A preset builds under its source directory, so this
-# one's is a copy of the tree, $scratch/preset-NAME.
+# A maintainer's build, made and tested by its workflow in
+# CMakePresets.json as the maintainer runs it, with no line of its output a
+# warning, and what it must be: NAME LAYER LINKER-OPTION SEGMENTS
+# [CONFIGURATION...], the configurations of a multi-configuration preset,
+# each with a test preset of its own (NAME-debug). A preset builds under
+# its source directory, so this one's is a copy of the tree,
+# $scratch/preset-NAME.
 preset_build() {
     local name=$1 layer=$2 option=$3 segments=$4 tree=$scratch/preset-$1 build config
     shift 4
     build=$tree/build-$name
     copy_tree "$tree"
-    (cd "$tree" && CXX=g++ cmake --preset "$name" "${strict[@]}") | tee "$scratch/configure.log"
-    mv "$scratch/configure.log" "$build/configure.log"
+    (cd "$tree" && CXX=g++ quietly cmake --workflow --preset "$name")
     for config in "${@:-}"; do
-        (cd "$tree" && quietly cmake --build --preset "$name${config:+-${config,,}}")
-        (cd "$tree" && ctest --preset "$name${config:+-${config,,}}" -j "$jobs")
         if [ -n "$config" ]; then
             # A configuration's test preset runs that configuration's tests.
             (cd "$tree" && ctest --preset "$name-${config,,}" --show-only=json-v1) >"$scratch/tests.json"
@@ -79,12 +78,12 @@ fedora=(-DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=${fedora_cxxflags//$'\n'/ }"
 
 # The README's lines, as they stand, in a copy of the tree and a build
 # directory that CI seeds.
-leg readme "README's Quick start lines as they stand: Release with debugging information, no C runtime, one segment" \
+leg readme 900 documents,direct-layer,suite "README's Quick start lines as they stand: Release with debugging information, no C runtime, one segment" \
     make gdb "${suite[@]}"
 leg_readme() {
     local copy=$scratch/readme quick_start run_line test_line output
     copy_tree "$copy"
-    cd "$copy"
+    cd "$copy" || fail "cannot enter $copy"
     quick_start=$(sed -n '/^## Quick start/,/^## /p' README.md)
     run_line=$(grep -m1 '&& build/joinpath$' <<<"$quick_start")
     test_line=$(grep -m1 '&& ctest ' <<<"$quick_start")
@@ -100,27 +99,27 @@ leg_readme() {
     compiled_with build -O3
     compiled_with build -g
     readelf -SW build/joinpath | matches ' \.debug_info ' || fail "the default build has no debugging information"
-    gdb -nx -batch -ex 'info line main' build/joinpath | tee "$scratch/gdb.log"
-    matches -E '^Line [0-9]+ of "(\./)?main\.cpp" starts at address' "$scratch/gdb.log" ||
+    logged "$scratch/gdb.log" gdb -nx -batch -ex 'info line main' build/joinpath
+    matches -E "$gdb_line_of_main" "$scratch/gdb.log" ||
         fail "gdb finds no source line of main in the default build"
     echo "+ $test_line"
     bash -c "$test_line"
-    cd "$source_tree"
+    cd "$source_tree" || fail "cannot enter $source_tree"
 }
 
 # Started as make and Ninja start it: through the test target.
-leg gcc-debug "g++ Debug; the suite through the test target, with Makefiles" make "${suite[@]}"
+leg gcc-debug 600 direct-layer,suite,compilers "g++ Debug; the suite through the test target, with Makefiles" make "${suite[@]}"
 leg_gcc-debug() {
     runner=target generator="Unix Makefiles" \
         build_and_test gcc-debug g++ no-runtime -z,noseparate-code 1 -DCMAKE_BUILD_TYPE=Debug
 }
-leg gcc-minsizerel "g++ MinSizeRel; the suite through the test target, with Ninja" "${suite[@]}"
+leg gcc-minsizerel 600 direct-layer,suite,compilers "g++ MinSizeRel; the suite through the test target, with Ninja" "${suite[@]}"
 leg_gcc-minsizerel() {
     runner=target build_and_test gcc-minsizerel g++ no-runtime -z,noseparate-code 1 -DCMAKE_BUILD_TYPE=MinSizeRel
 }
 # Built and tested by an unprivileged user, so that the suite makes its
 # PID namespaces inside a user namespace, and runs those rows.
-leg gcc-lto "g++ with link-time optimisation, built and tested by nobody; the PID namespace rows run" \
+leg gcc-lto 900 direct-layer,suite,compilers,paths "g++ with link-time optimisation, built and tested by nobody; the PID namespace rows run" \
     "${suite[@]}"
 leg_gcc-lto() {
     local build=$scratch/nobodys-gcc-lto/build
@@ -131,7 +130,7 @@ leg_gcc-lto() {
 }
 # Hardening that a program with no C runtime cannot have is left out, as
 # the program itself shows.
-leg debian "Debian's build flags: AUTO builds without a C runtime, and no canary or PIE" \
+leg debian 900 direct-layer,suite,configuration "Debian's build flags: AUTO builds without a C runtime, and no canary or PIE" \
     dpkg-dev "${suite[@]}"
 leg_debian() {
     local debian=(-DCMAKE_BUILD_TYPE=None
@@ -140,26 +139,26 @@ leg_debian() {
     build_and_test debian g++ no-runtime -z,noseparate-code 1 -DJOINPATH_NO_RUNTIME=AUTO "${debian[@]}"
     check_no_runtime_hardening "$scratch/build-debian/joinpath"
 }
-leg fedora "Fedora's build flags: AUTO builds without a C runtime, and no canary or PIE" \
+leg fedora 900 direct-layer,suite,configuration "Fedora's build flags: AUTO builds without a C runtime, and no canary or PIE" \
     "${suite[@]}"
 leg_fedora() {
     build_and_test fedora g++ no-runtime -z,noseparate-code 1 -DJOINPATH_NO_RUNTIME=AUTO "${fedora[@]}"
     check_no_runtime_hardening "$scratch/build-fedora/joinpath"
 }
 # Started from a parent that ignored every signal it could.
-leg clang-release "the default clang; the suite from a parent that ignored every signal" \
+leg clang-release 600 direct-layer,suite,compilers "the default clang; the suite from a parent that ignored every signal" \
     clang "${suite[@]}"
 leg_clang-release() {
     runner=ignored build_and_test clang-release clang++ no-runtime -z,noseparate-code 1 -DCMAKE_BUILD_TYPE=Release
 }
 # And the suite's program itself, from a parent that blocked every signal.
-leg clang-debug "the default clang, Debug; the suite's program from a parent that blocked every signal" \
+leg clang-debug 600 direct-layer,suite,compilers "the default clang, Debug; the suite's program from a parent that blocked every signal" \
     clang "${suite[@]}"
 leg_clang-debug() {
     build_and_test clang-debug clang++ no-runtime -z,noseparate-code 1 -DCMAKE_BUILD_TYPE=Debug
     (cd "$scratch/build-clang-debug" && "$source_tree/.ci/with-signals" blocked tests/joinpath_test)
 }
-leg clang-lto "the default clang with link-time optimisation" clang "${suite[@]}"
+leg clang-lto 900 direct-layer,suite,compilers "the default clang with link-time optimisation" clang "${suite[@]}"
 leg_clang-lto() {
     build_and_test clang-lto clang++ no-runtime -z,noseparate-code 1 -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON
 }
@@ -198,16 +197,16 @@ compiler_leg() { # NAME oldest|newest g++|clang COMMAND-PREFIX OPTION SEGMENTS C
         fail "the build does not name the compiler that built it: $built"
     expect "$name: the major version of the compiler that built it" "$version" "${BASH_REMATCH[2]}"
 }
-leg gcc-oldest "the oldest g++ the release ships, unless it is the default" \
+leg gcc-oldest 900 direct-layer,suite,compilers "the oldest g++ the release ships, unless it is the default" \
     @oldest:g++ "${suite[@]}"
 leg_gcc-oldest() { compiler_leg gcc-oldest oldest g++ g++- -z,noseparate-code 1; }
-leg gcc-newest "the newest g++ the release ships, unless it is the default" \
+leg gcc-newest 900 direct-layer,suite,compilers "the newest g++ the release ships, unless it is the default" \
     @newest:g++ "${suite[@]}"
 leg_gcc-newest() { compiler_leg gcc-newest newest g++ g++- -z,noseparate-code 1; }
-leg clang-oldest "the oldest clang the release ships, unless it is the default" \
+leg clang-oldest 900 direct-layer,suite,compilers "the oldest clang the release ships, unless it is the default" \
     @oldest:clang "${suite[@]}"
 leg_clang-oldest() { compiler_leg clang-oldest oldest clang clang++- -z,noseparate-code 1; }
-leg clang-newest "the newest clang with its own lld by name, and the benchmark; an older lld's refusal" \
+leg clang-newest 900 direct-layer,suite,compilers,configuration "the newest clang with its own lld by name, and the benchmark; an older lld's refusal" \
     @newest:clang @newest:lld lld "${suite[@]}"
 leg_clang-newest() {
     compiler_leg clang-newest newest clang clang++- --no-rosegment 1 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld-@VERSION@
@@ -232,12 +231,12 @@ leg_clang-newest() {
 }
 
 # No C runtime, so no sanitizer runtime: undefined behaviour traps instead.
-leg trap "the trap preset: undefined behaviour trapping, without a C runtime" "${suite[@]}"
+leg trap 600 direct-layer,suite "the trap preset: undefined behaviour trapping, without a C runtime" "${suite[@]}"
 leg_trap() {
     preset_build trap no-runtime -z,noseparate-code 1
     compiled_with "$scratch/preset-trap/build-trap" -fsanitize=undefined
 }
-leg sanitize "the sanitize preset: ASan and UBSan over the C library, linked dynamically" \
+leg sanitize 900 suite "the sanitize preset: ASan and UBSan over the C library, linked dynamically" \
     "${suite[@]}"
 leg_sanitize() {
     local build=$scratch/preset-sanitize/build-sanitize
@@ -246,9 +245,9 @@ leg_sanitize() {
     readelf -dW "$build/joinpath" | matches 'NEEDED.*\[libasan' || fail "not linked with ASan's runtime"
     readelf -dW "$build/joinpath" | matches 'NEEDED.*\[libubsan' || fail "not linked with UBSan's runtime"
 }
-leg over-libc "the over-libc preset: over the C library, linked statically" "${suite[@]}"
+leg over-libc 600 suite "the over-libc preset: over the C library, linked statically" "${suite[@]}"
 leg_over-libc() { preset_build over-libc libc-static - -; }
-leg cxx23 "C++23, on every source" "${suite[@]}"
+leg cxx23 600 direct-layer,suite,compilers "C++23, on every source" "${suite[@]}"
 leg_cxx23() {
     build_and_test cxx23 g++ no-runtime -z,noseparate-code 1 -DCMAKE_CXX_STANDARD=23
     compiled_with "$scratch/build-cxx23" -std=c++23
@@ -257,35 +256,35 @@ leg_cxx23() {
 # Every linker that Debian ships. Those that can put the program in one
 # segment must, with the option HACKING.md's table names; mold cannot, and
 # the suite's layout rows say so.
-leg gcc-gold "gold: one segment, with no option" "${suite[@]}"
+leg gcc-gold 600 direct-layer,suite,compilers "gold: one segment, with no option" "${suite[@]}"
 leg_gcc-gold() {
     build_and_test gcc-gold g++ no-runtime none 1 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=gold
 }
-leg gcc-lld "lld: one segment, with --no-rosegment" lld "${suite[@]}"
+leg gcc-lld 600 direct-layer,suite,compilers "lld: one segment, with --no-rosegment" lld "${suite[@]}"
 leg_gcc-lld() {
     build_and_test gcc-lld g++ no-runtime --no-rosegment 1 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
 }
-leg gcc-mold "mold: four segments, and the layout rows say why they skip" mold "${suite[@]}"
+leg gcc-mold 600 direct-layer,suite,compilers "mold: four segments, and the layout rows say why they skip" mold "${suite[@]}"
 leg_gcc-mold() {
     local build=$scratch/build-gcc-mold
     build_and_test gcc-mold g++ no-runtime none 4 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold
     "$build/tests/joinpath_test" --gtest_filter='*/Layout.*/OneLoadableSegment' |
         matches 'configuration found that mold' || fail "the layout rows do not say why they skip"
 }
-leg clang-lto-lld "clang with link-time optimisation and lld" clang lld "${suite[@]}"
+leg clang-lto-lld 900 direct-layer,suite,compilers "clang with link-time optimisation and lld" clang lld "${suite[@]}"
 leg_clang-lto-lld() {
     build_and_test clang-lto-lld clang++ no-runtime --no-rosegment 1 \
         -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
 }
 # lld cannot read g++'s objects for link-time optimisation, so nothing
 # links: configuration refuses, in words that say what would work.
-leg gcc-lto-lld "g++'s link-time optimisation with lld: configuration's refusal (its configure case)" \
+leg gcc-lto-lld 300 configuration "g++'s link-time optimisation with lld: configuration's refusal (its configure case)" \
     lld "${suite[@]}"
 leg_gcc-lto-lld() { configure_cases '^configure\.gcc_lto_with_lld_refused$'; }
 
 # Each configuration's trials are made under its own flags: coverage, or
 # mold, or hardening, in Release alone.
-leg multi-config "the multi-config preset, and each configuration's trials under its own flags" \
+leg multi-config 1200 configuration,suite "the multi-config preset, and each configuration's trials under its own flags" \
     mold "${suite[@]}"
 leg_multi-config() {
     local cases=$scratch/preset-configure-cases/build-configure-cases/tests/configure build
@@ -301,8 +300,7 @@ leg_multi-config() {
     done
     ctest --test-dir "$build" -C Debug --output-on-failure -j "$jobs"
     # Under coverage, libgcov's own calls join those the rows compare.
-    ctest --test-dir "$build" -C Release --output-on-failure -j "$jobs" \
-        -E 'InjectedFault|AsksTheSystem|WaitsFor|PausesBetween'
+    ctest --test-dir "$build" -C Release --output-on-failure -j "$jobs" -E "$(coverage_exclusions)"
 
     build=$cases/multi_config_mold_in_release/build
     cmake "$build" -DBUILD_TESTING=ON "${strict[@]}" >/dev/null
@@ -317,7 +315,7 @@ leg_multi-config() {
 
 # Coverage needs a C runtime, so configuration builds over the C library and
 # says why; a run writes its data, and HACKING.md's commands read it.
-leg coverage "the coverage preset: over the C library, and its data written"
+leg coverage 600 suite "the coverage preset: over the C library, and its data written"
 leg_coverage() {
     local build=$scratch/preset-coverage/build-coverage
     preset_build coverage libc-static - -
@@ -327,25 +325,25 @@ leg_coverage() {
 
 # The debug preset, as a maintainer's debugger sees it: gdb steps from the
 # entry point into main, and shows its source where it is.
-leg debug "the debug preset: gdb steps from _start into main, its source where it is" \
+leg debug 600 direct-layer,suite "the debug preset: gdb steps from _start into main, its source where it is" \
     gdb "${suite[@]}"
 leg_debug() {
-    local build=$scratch/preset-debug/build-debug
+    local build=$scratch/preset-debug/build-debug line
     preset_build debug no-runtime -z,noseparate-code 1
-    gdb -nx -batch -ex 'break _start' -ex run -ex step -ex step "$build/joinpath" >"$scratch/gdb.log" 2>&1
-    cat "$scratch/gdb.log"
-    matches -E "^main \(\) at $scratch/preset-debug/main\.cpp:[0-9]+$" "$scratch/gdb.log" ||
-        fail "gdb did not step from _start into main, with its source where it is"
+    logged "$scratch/gdb.log" gdb -nx -batch -ex 'break _start' -ex run -ex step -ex step "$build/joinpath"
+    line=$(grep -m1 -E "$gdb_in_main" "$scratch/gdb.log") || fail "gdb did not step from _start into main"
+    [[ $line =~ $gdb_in_main ]]
+    expect "where gdb finds main's source" "$scratch/preset-debug/main.cpp" "${BASH_REMATCH[1]}"
     ! matches 'No such file or directory' "$scratch/gdb.log" || fail "gdb did not find the source"
 }
 
 # Built and tested where paths are odd: a build directory whose path holds
-# spaces and bytes that are not ASCII and is longer than 256 bytes, and
+# spaces, "=" and bytes that are not ASCII and is longer than 256 bytes, and
 # TMPDIR through a symbolic link, so that the suite reads every path whole.
-leg odd-paths "the suite from a build directory of non-ASCII bytes, over 256 long, TMPDIR through a link" \
+leg odd-paths 600 paths,suite "the suite from a build directory of non-ASCII bytes, over 256 long, TMPDIR through a link" \
     "${suite[@]}"
 leg_odd-paths() {
-    local deep=$scratch/"sp ace é"$'\xe9' link=$scratch/tmp-link
+    local deep=$scratch/"sp ace é"$'\xe9'"=x" link=$scratch/tmp-link
     while [ "${#deep}" -le 256 ]; do
         deep+="/a directory with a long name"
     done

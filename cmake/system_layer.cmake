@@ -85,13 +85,20 @@ function(why_it_failed why said)
 endfunction()
 
 # A trial that fails on a diagnostic located in joinpath's own sources
-# found a mistake of the project's, not a limit of the toolchain or of the
-# user's flags, and no fallback may hide it: configuration stops with the
-# compiler's first error, naming the LAYER whose SOURCES it was compiling.
+# (main.cpp and system/) found a mistake of the project's, not a limit of
+# the toolchain or of the user's flags, and no fallback may hide it:
+# configuration stops with the compiler's first error, naming the LAYER
+# whose SOURCES it was compiling. Anything else under the tree, such as a
+# header that the user's flags force in, is not joinpath's source.
 function(stop_on_own_mistake said layer)
   why_it_failed(why "${said}")
   string(FIND "${why}" "${PROJECT_SOURCE_DIR}/" at)
-  if(at EQUAL 0 AND why MATCHES ":[0-9]+(:[0-9]+)?: (fatal )?error: ")
+  string(LENGTH "${PROJECT_SOURCE_DIR}/" length)
+  set(located "")
+  if(at EQUAL 0)
+    string(SUBSTRING "${why}" ${length} -1 located)
+  endif()
+  if(located MATCHES "^(main\\.cpp|system/[^/:]+):[0-9]+(:[0-9]+)?: (fatal )?error: ")
     list(JOIN ARGN " and " sources)
     message(FATAL_ERROR "joinpath's own sources do not compile ${layer} (${sources}):\n  ${why}")
   endif()

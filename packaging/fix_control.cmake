@@ -5,9 +5,11 @@
 # field. Its debug symbols package (.ddeb) lists its files in md5sums by
 # the paths they had while it was made, keeps the debugging files
 # executable, and has no documentation directory; Debian's own dbgsym
-# packages link theirs to the program's package's. Each package is unpacked, given dpkg's own estimate (each
-# file's size in KiB, rounded up, and one KiB for each directory and link),
-# an md5sums of its own files, and, the program's, Multi-Arch: foreign, and
+# packages link theirs to the program's package's. And under a umask such
+# as 077 its directories are made 0700. Each package is unpacked, given
+# dpkg's own estimate (each file's size in KiB, rounded up, and one KiB for
+# each directory and link), an md5sums of its own files, and, the
+# program's, Multi-Arch: foreign, given the modes Debian expects, and
 # packed again by dpkg-deb, which takes its timestamps from
 # SOURCE_DATE_EPOCH. Packages of other kinds are left alone.
 
@@ -64,6 +66,10 @@ foreach(package IN LISTS debian_packages)
   endif()
   string(REGEX REPLACE "Installed-Size: [0-9]+\n" "${fields}" control "${control}")
   file(WRITE "${tree}/DEBIAN/control" "${control}")
+  # Whatever the umask of the build, which CPack's staging directories and
+  # the files written here take: directories and programs 0755, the rest
+  # 0644.
+  execute_process(COMMAND chmod -R u=rwX,go=rX "${tree}" COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND "${DPKG_DEB}" --root-owner-group -Zgzip -z9 --build "${tree}" "${package}"
                   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
   file(REMOVE_RECURSE "${tree}")

@@ -19,6 +19,7 @@ long result(long value) { return value < 0 ? -errno : value; }
 void set_action(int signal, void (*handler)(int))
 {
     struct sigaction action = {};
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-union-access): the union is in glibc's macro
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
@@ -54,6 +55,7 @@ void unblock_signal(int signal)
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-pro-type-cstyle-cast): the cast is in the C library's macro
 void ignore_signal(int signal) { set_action(signal, SIG_IGN); }
 
 void restore_default_action(int signal) { set_action(signal, SIG_DFL); }

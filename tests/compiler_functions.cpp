@@ -28,6 +28,10 @@ template <typename Function> Function* opaque(Function* function)
     return kept;
 }
 
+// Every byte below is a char, and those of 0x80 and above are negative
+// where char is signed: each function takes them as unsigned char, so they
+// are given some.
+
 // BYTES as they stand now, compared a byte at a time, by nothing under test.
 template <std::size_t Size> bool holds(const std::array<char, Size>& bytes, std::string_view text)
 {
@@ -48,9 +52,9 @@ template <std::size_t Size> bool holds(const std::array<char, Size>& bytes, std:
 bool copies()
 {
     std::array<char, 6> to{};
-    constexpr std::array<char, 6> from{'a', 'b', 'c', 'd', 'e', 'f'};
+    constexpr std::array<char, 6> from{'a', 'b', '\x80', 'd', 'e', '\xff'};
     return opaque(&std::memcpy)(to.data(), from.data(), to.size()) == to.data() &&
-           holds(to, "abcdef");
+           holds(to, "ab\200de\377"); // octal, as a hex escape would take in the d and e
 }
 
 bool moves_upwards_over_itself()
@@ -71,8 +75,11 @@ bool moves_downwards_over_itself()
 bool fills()
 {
     std::array<char, 4> bytes{'a', 'b', 'c', 'd'};
-    return opaque(&std::memset)(std::next(bytes.data()), 'x', 2) == std::next(bytes.data()) &&
-           holds(bytes, "axxd");
+    auto* const fill = opaque(&std::memset);
+    return fill(std::next(bytes.data()), 'x', 2) == std::next(bytes.data()) &&
+           holds(bytes, "axxd") &&
+           fill(bytes.data(), 0x1fe, 1) == bytes.data() && // as an unsigned char
+           holds(bytes, "\xfexxd");
 }
 
 bool compares_in_order()
@@ -80,7 +87,8 @@ bool compares_in_order()
     auto* const compare = opaque(&std::memcmp);
     return compare("abc", "abd", 3) < 0 && compare("abd", "abc", 3) > 0 &&
            compare("abc", "abc", 3) == 0 && compare("abc", "abd", 2) == 0 &&
-           compare("\x80", "\x01", 1) > 0; // bytes are unsigned
+           compare("\x80", "\x01", 1) > 0 && // bytes are unsigned
+           compare("\x80", "\xff", 1) < 0 && compare("a\xff", "a\x80", 2) > 0;
 }
 
 bool compares_for_equality()
@@ -88,7 +96,9 @@ bool compares_for_equality()
     auto* const compare =
         opaque(&bcmp); // NOLINT(*-unsafe-functions,cert-msc24-c,cert-msc33-c): under test
     return compare("abc", "abc", 3) == 0 && compare("abc", "abd", 3) != 0 &&
-           compare("abc", "abd", 2) == 0 && compare("x", "y", 0) == 0;
+           compare("abc", "abd", 2) == 0 && compare("x", "y", 0) == 0 &&
+           compare("\x80", "\x00", 1) != 0 && compare("\xff", "\x7f", 1) != 0 &&
+           compare("\x80\xff", "\x80\xff", 2) == 0;
 }
 
 bool finds_a_byte()
@@ -107,7 +117,7 @@ bool finds_a_byte()
 bool measures_a_string()
 {
     auto* const length = opaque(&std::strlen);
-    return length("abc") == 3 && length("") == 0 && length("a\0b") == 1;
+    return length("abc") == 3 && length("") == 0 && length("a\0b") == 1 && length("\x80\xff") == 2;
 }
 
 struct Check {

@@ -337,6 +337,8 @@ Child start(Launch& launch)
         }
         if (launch.pipe_signal == PipeSignal::ignored) {
             struct sigaction ignore = {};
+            // The union and the cast are glibc's, in its macros.
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-union-access,cppcoreguidelines-pro-type-cstyle-cast)
             ignore.sa_handler = SIG_IGN;
             sigaction(SIGPIPE, &ignore, nullptr);
         }

@@ -162,3 +162,10 @@ configure_case(make_refuses_a_path_with_a_tab NEEDS make
   STATUS 1
   ERROR "joinpath cannot be linked, with or without a C runtime (make cannot build in this directory: "
         "No rule to make target")
+# A header that the user's flags force in, under the tree but none of
+# joinpath's own sources, that cannot be compiled without exceptions: no
+# mistake of the project's, so the build falls back, naming the header.
+configure_case(forced_header_is_no_own_mistake
+  WRITE include/forced.h "#ifndef __cpp_exceptions\n#error forced in, and needs exceptions\n#endif"
+  ARGS "-DCMAKE_CXX_FLAGS=-include @SOURCE@/include/forced.h"
+  SAYS_MATCHING "joinpath: over the C library: without a C runtime, it does not link under these flags \\([^\n]*/include/forced\\.h:2:2: error: #error forced in, and needs exceptions\\); JOINPATH_NO_RUNTIME=ON or OFF chooses")

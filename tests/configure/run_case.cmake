@@ -1,8 +1,9 @@
-# cmake -DCASE=NAME -DSOURCE=DIR -DWORK=DIR -DGENERATOR=G -P run_case.cmake
+# cmake -DCASE=NAME -DSOURCE=DIR -DWORK=DIR -DGENERATOR=G [-DCASES=FILE] -P run_case.cmake
 cmake_minimum_required(VERSION 3.25)
 #
-# Configures SOURCE afresh in WORK as the case NAME in cases.cmake says,
-# and checks what it ends with. A case is:
+# Configures SOURCE afresh in WORK as the case NAME in the table CASES
+# (cases.cmake beside this file, unless told) says, and checks what it ends
+# with. A case is:
 #
 #   configure_case(NAME
 #     [CXX compiler]          the compiler, as CXX names it (default: c++)
@@ -12,6 +13,8 @@ cmake_minimum_required(VERSION 3.25)
 #                             project's own, as a maintainer may make one
 #     [SOURCE_DIRECTORY name] configured from a copy of the sources in a
 #                             directory of that name (EDIT's: source)
+#     [WRITE file text]       with FILE written in that copy, holding TEXT;
+#                             in ARGS, @SOURCE@ stands for the copy
 #     [ARGS argument...]      cmake's arguments
 #     [AGAIN argument...]     then configured again in the same tree, and
 #                             that second configuration is the one checked
@@ -24,6 +27,9 @@ cmake_minimum_required(VERSION 3.25)
 #     [ERROR_MATCHING regex]  a line of its error that the regex matches
 #     [COMPILED_WITH flag]    main.cpp's compile command holds the flag
 #     [CACHE regex...]        lines that CMakeCache.txt must hold
+#     [FAILS_SAYING regex]    a case the runner itself must fail, and its
+#                             failure's line, matched whole (see
+#                             runner_cases.cmake)
 #   )
 #
 # As in CMake's own RunCMake cases, anything a case does not expect fails
@@ -40,8 +46,8 @@ function(configure_case name)
     return()
   endif()
   cmake_parse_arguments(PARSE_ARGV 1 case ""
-    "CXX;STATUS;SAYS_NOTHING_OF;ERROR_MATCHING;COMPILED_WITH;SOURCE_DIRECTORY"
-    "NEEDS;EDIT;ARGS;AGAIN;SAYS;SAYS_MATCHING;ALLOWS;ERROR;CACHE")
+    "CXX;STATUS;SAYS_NOTHING_OF;ERROR_MATCHING;COMPILED_WITH;SOURCE_DIRECTORY;FAILS_SAYING"
+    "NEEDS;EDIT;WRITE;ARGS;AGAIN;SAYS;SAYS_MATCHING;ALLOWS;ERROR;CACHE")
   if(NOT DEFINED case_CXX)
     set(case_CXX c++)
   endif()
@@ -63,7 +69,7 @@ function(configure_case name)
   endif()
   file(REMOVE_RECURSE ${WORK})
   set(source ${SOURCE})
-  if(DEFINED case_EDIT AND NOT DEFINED case_SOURCE_DIRECTORY)
+  if((DEFINED case_EDIT OR DEFINED case_WRITE) AND NOT DEFINED case_SOURCE_DIRECTORY)
     set(case_SOURCE_DIRECTORY source)
   endif()
   if(DEFINED case_SOURCE_DIRECTORY)
@@ -87,6 +93,13 @@ function(configure_case name)
     string(SUBSTRING "${text}" ${at} -1 after)
     file(WRITE "${source}/${edited}" "${before}${new}${after}")
   endif()
+  if(DEFINED case_WRITE)
+    list(GET case_WRITE 0 written)
+    list(GET case_WRITE 1 text)
+    file(WRITE "${source}/${written}" "${text}\n")
+  endif()
+  # On the list as it is written, so that an argument holding a ; stays one.
+  string(REPLACE "@SOURCE@" "${source}" case_ARGS "${case_ARGS}")
   set(build ${WORK}/build)
   # ccache, where a case's compiler goes through it, keeps its cache here,
   # so that a user whose home cannot be written runs the cases too.
@@ -191,11 +204,15 @@ function(configure_case name)
       endif()
     endforeach()
   endif()
+  # The failures a line each, as they stand, and CMake's error after them.
   if(failures)
-    message("${actual}")
-    message(FATAL_ERROR "${failures}")
+    message("${actual}\nits failures:\n${failures}")
+    message(FATAL_ERROR "the case ${CASE} failed")
   endif()
   message("passed: ${CASE}")
 endfunction()
 
-include(${CMAKE_CURRENT_LIST_DIR}/cases.cmake)
+if(NOT DEFINED CASES)
+  set(CASES cases.cmake)
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/${CASES})

@@ -1,0 +1,69 @@
+# shellcheck shell=bash disable=SC2034 # the packages and the tables are for .ci/run, .ci/leg and the phases
+# Sourced by .ci/run and .ci/leg: the legs, as the phase files beside this
+# one declare them, and what every leg may use.
+#
+# A leg is declared once, just above its function leg_NAME in the file of
+# its phase, by
+#
+#   leg NAME [--lock RESOURCE] LIMIT LABELS PROOF PACKAGE...
+#
+# LIMIT is its time limit in seconds, a few times its usual length on two
+# cores; LABELS, separated by commas, what it covers (direct-layer, suite,
+# configuration, packaging, documents, compilers, paths, lint, ci), to
+# which the name of its phase's file is added; PROOF what it proves, in a
+# line; the PACKAGEs those it needs beyond the ones every leg needs. Legs
+# declaring the same RESOURCE never run at the same time.
+
+source_tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# The packages every leg needs, and those of the legs that run the suite.
+every_leg=(cmake ninja-build g++ binutils strace perl-base)
+suite=(libgtest-dev groff-base util-linux)
+
+# shellcheck source=tools-say.bash
+. "$source_tree/.ci/tools-say.bash"
+
+legs=()
+declare -A proves needs limits labels locks
+leg() {
+    local name=$1 phase
+    shift
+    if [ "$1" = --lock ]; then
+        locks[$name]=$2
+        shift 2
+    fi
+    phase=$(basename "${BASH_SOURCE[1]}" .sh)
+    legs+=("$name")
+    limits[$name]=$1
+    labels[$name]=$phase,$2
+    proves[$name]=$3
+    shift 3
+    needs[$name]="$*"
+}
+for phase in "$source_tree"/.ci/*.sh; do
+    # shellcheck source=/dev/null
+    . "$phase"
+done
+
+# Every function leg_NAME is a declared leg, and every leg has its function.
+declared=$(printf '%s\n' "${legs[@]}" | sort)
+defined=$(declare -F | sed -n 's/^declare -f leg_//p' | sort)
+if [ "$declared" != "$defined" ]; then
+    echo "Legs declared and leg_ functions defined differ:" >&2
+    diff <(echo "$declared") <(echo "$defined") |
+        sed -n 's/^</  declared, with no function:/p; s/^>/  a function, not declared:/p' >&2 || true
+    exit 2
+fi
+
+# grep -q, but reading to the end: under pipefail, a writer that grep -q
+# leaves behind dies of SIGPIPE and fails the pipeline.
+matches() { grep "$@" >/dev/null; }
+
+# oldest|newest NAME: the package NAME-N with the lowest or highest N that
+# the apt sources here offer (g++-11, clang-22), so that the compiler legs
+# build with whatever this release ships. In a leg's packages,
+# @oldest:NAME and @newest:NAME stand for it.
+offered() {
+    apt-cache pkgnames "$2-" | grep -E "^${2//+/[+]}-[0-9]+$" | sort -V |
+        if [ "$1" = oldest ]; then head -n 1; else tail -n 1; fi
+}
