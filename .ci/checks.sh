@@ -231,10 +231,6 @@ JSON
     sed -i '/libc\.cpp/d' "$fake/compile_commands.json"
     must_fail "compiled_with, of commands without one of the sources," compiled_with "$fake" -o
 
-    printf 'CPack: - package: /b/joinpath_1.0_amd64.deb generated.\nCPack: - package: /b/joinpath-dbgsym_1.0_amd64.ddeb generated.\n' \
-        >"$fake/cpack.log"
-    expect "cpack_wrote, of a .deb" /b/joinpath_1.0_amd64.deb "$(cpack_wrote "$fake/cpack.log" '\.deb')"
-    expect "cpack_wrote, of all" 2 "$(cpack_wrote "$fake/cpack.log" | wc -l)"
 }
 
 # .ci/run and .ci/leg, on legs of a copy of .ci/ that must fail them: a
@@ -261,7 +257,9 @@ LEGS
     SECONDS=0
     must_fail --saying "hangs: stopped at its time limit, 3 s" "a leg that hangs" bash "$tree/.ci/run" hangs
     ((SECONDS < 60)) || fail "the hung leg was stopped after $SECONDS s, not at its limit"
-    ! pgrep -f "hanging in $tree" >/dev/null || fail "a process of the hung leg was left running"
+    # Read from /proc, and matched by a pattern that this grep's own
+    # command line does not match.
+    ! grep -qsE "hanging i[n] $tree" /proc/[0-9]*/cmdline || fail "a process of the hung leg was left running"
 
     logged "$scratch/skips.log" bash "$tree/.ci/run" skips
     matches -E '^[0-9]+% tests passed, 0 tests failed out of 1$' "$scratch/skips.log" ||

@@ -71,7 +71,7 @@ leg_settings() {
     (cd "$build" && logged "$scratch/cpack.log" cpack -G TGZ)
     archive=$(cpack_wrote "$scratch/cpack.log")
     expect "CXX='ccache g++': the archive's name" "-Linux-$(g++ -dumpmachine | cut -d- -f1).tar.gz" \
-        "-${archive##*-Linux-}"
+        "-Linux-${archive##*-Linux-}"
 
     nobodys_tree "$nobodys"
     (cd "$nobodys" && logged "$scratch/nobodys-cases.log" as_nobody env -u XDG_CACHE_HOME -u CCACHE_DIR \
