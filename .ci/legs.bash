@@ -5,14 +5,16 @@
 # A leg is declared once, just above its function leg_NAME in the file of
 # its phase, by
 #
-#   leg NAME [--lock RESOURCE] LIMIT LABELS PROOF PACKAGE...
+#   leg NAME [--lock RESOURCE] [--cores N] LIMIT LABELS PROOF PACKAGE...
 #
 # LIMIT is its time limit in seconds, a few times its usual length on two
 # cores; LABELS, separated by commas, what it covers (direct-layer, suite,
 # configuration, packaging, documents, compilers, paths, lint, ci), to
 # which the name of its phase's file is added; PROOF what it proves, in a
 # line; the PACKAGEs those it needs beyond the ones every leg needs. Legs
-# declaring the same RESOURCE never run at the same time.
+# declaring the same RESOURCE never run at the same time. A leg counts as
+# two of ctest's jobs, as it builds with every core, or as N: one for a
+# leg that waits mostly on the network and the disk.
 
 source_tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -24,14 +26,18 @@ suite=(libgtest-dev groff-base util-linux)
 . "$source_tree/.ci/tools-say.bash"
 
 legs=()
-declare -A proves needs limits labels locks
+declare -A proves needs limits labels locks processors
 leg() {
     local name=$1 phase
     shift
-    if [ "$1" = --lock ]; then
-        locks[$name]=$2
+    processors[$name]=2
+    while [[ $1 == --* ]]; do
+        case $1 in
+        --lock) locks[$name]=$2 ;;
+        --cores) processors[$name]=$2 ;;
+        esac
         shift 2
-    fi
+    done
     phase=$(basename "${BASH_SOURCE[1]}" .sh)
     legs+=("$name")
     limits[$name]=$1
