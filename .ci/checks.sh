@@ -286,5 +286,6 @@ LEGS
 leg shellcheck 120 ci,lint "shellcheck finds nothing in .ci/" shellcheck
 leg_shellcheck() {
     echo "+ $(shellcheck --version | sed -n 's/^version: /shellcheck /p')"
-    shellcheck -x -P SCRIPTDIR .ci/run .ci/leg .ci/*.sh .ci/*.bash .ci/doc-script
+    # .ci/.shellcheckrc has it follow what each script sources.
+    shellcheck .ci/run .ci/leg .ci/*.sh .ci/*.bash .ci/doc-script
 }

@@ -59,7 +59,7 @@ override_of() { # DEB: the package's lintian override, or nothing
 }
 # DEB: what every package of joinpath's must be, the debug symbols' too:
 # lintian-clean; Installed-Size dpkg's own estimate, each file's size in
-# KiB rounded up and one KiB a directory; every file owned by root, every
+# KiB rounded up and one KiB a directory or link; every file owned by root, every
 # directory 0755, and every file 0644, or 0755 where it is a program.
 control_holds() {
     local size
