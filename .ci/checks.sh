@@ -107,6 +107,26 @@ compiled_with() {
         grep -vF -- " $2 " | matches . || fail "$1: a source of joinpath's is not compiled with $2"
 }
 
+# The codename of the Debian release this machine runs.
+this_release() {
+    # shellcheck source=/dev/null # the machine's, not the project's
+    (. /etc/os-release && echo "$VERSION_CODENAME")
+}
+# The mirror that apt uses here for this release's own suite, which serves
+# Debian's other releases and architectures too.
+debian_mirror() {
+    local here mirror
+    here=$(this_release)
+    mirror=$(awk -v suite="$here" '
+        /^URIs:/ { uris = $2 }
+        /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == suite && !found) { print uris; found = 1 } }
+        /^deb / && $3 == suite && !found { print $2; found = 1 }' \
+        /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null </dev/null || true)
+    [ -n "$mirror" ] ||
+        fail "no apt source for $here in /etc/apt/sources.list.d/*.sources or /etc/apt/sources.list"
+    echo "$mirror"
+}
+
 # LOG COMMAND...: runs COMMAND with its output, standard error too, kept
 # in LOG, then shows that output, on standard error if it failed, and fails
 # naming COMMAND. No pipe into tee, whose status would stand for the

@@ -3,14 +3,27 @@
 # under qemu, configuration's decisions, formatting and linting, and the
 # install.
 
-# Cross builds over the C library, with nothing but a toolchain file, and
-# what a caller sees of them under qemu.
-cross() { # ARCHITECTURE QEMU-SUFFIX
-    local arch=$1 build=$scratch/build-$1 qemu=qemu-$2 status errors reader writer program
+# Cross builds with nothing but a toolchain file, and what a caller sees of
+# them under qemu-user: the build without a C runtime where AUTO finds it,
+# under 8 KiB stripped, in one segment, making no call but the write, the
+# close and the exit; over the C library elsewhere. The suite itself runs
+# natively, in the vm- legs.
+cross() { # ARCHITECTURE QEMU-SUFFIX LAYER
+    local arch=$1 build=$scratch/build-$1 qemu=qemu-$2 layer=$3 status errors reader writer program calls
     program=$build/joinpath
     configure "$build" c++ -G Ninja --toolchain "cmake/toolchains/$arch-linux-gnu.cmake"
     quietly cmake --build "$build"
-    check_layer "$build" libc-static
+    if [ "$layer" = no-runtime ]; then
+        "$arch-linux-gnu-strip" -o "$scratch/stripped" "$program"
+        (($(stat -c %s "$scratch/stripped") < 8192)) ||
+            fail "stripped, the program is $(stat -c %s "$scratch/stripped") bytes, not under 8 KiB"
+        expect "loadable segments" 1 "$(loadable_segments "$program")"
+        "$qemu" -strace "$program" >/dev/null 2>"$scratch/calls"
+        calls=$(sed -nE 's/^[0-9]+ ([a-z_0-9]+)\(.*/\1/p' "$scratch/calls" | tr '\n' ' ')
+        expect "the system calls under $qemu" "write close exit_group" "${calls% }"
+    else
+        check_layer "$build" "$layer"
+    fi
     expect "the line" a/b/c "$("$qemu" "$program")"
     status=0
     errors=$("$qemu" "$program" 2>&1 >/dev/full) || status=$?
@@ -26,11 +39,15 @@ cross() { # ARCHITECTURE QEMU-SUFFIX
     rm "$scratch/fifo"
     expect "a broken pipe with SIGPIPE ignored" "$((128 + $(kill -l PIPE)))" "$status"
 }
-leg cross-aarch64 300 compilers "aarch64 from a plain toolchain file, run under qemu-user" \
+leg cross-aarch64 300 direct-layer,compilers "aarch64 from a plain toolchain file: no C runtime, under 8 KiB, run under qemu-user" \
     g++-aarch64-linux-gnu qemu-user
-leg_cross-aarch64() { cross aarch64 aarch64; }
-leg cross-i686 300 compilers "i686 from a plain toolchain file, run under qemu-user" g++-i686-linux-gnu qemu-user
-leg_cross-i686() { cross i686 i386; }
+leg_cross-aarch64() { cross aarch64 aarch64 no-runtime; }
+leg cross-riscv64 300 direct-layer,compilers "riscv64 from a plain toolchain file: no C runtime, under 8 KiB, run under qemu-user" \
+    g++-riscv64-linux-gnu qemu-user
+leg_cross-riscv64() { cross riscv64 riscv64 no-runtime; }
+leg cross-i686 300 compilers "i686 from a plain toolchain file: over the C library, run under qemu-user" \
+    g++-i686-linux-gnu qemu-user
+leg_cross-i686() { cross i686 i386 libc-static; }
 
 # Configuration's decisions, as the configure cases under ctest hold them
 # (tests/configure/cases.cmake): every refusal, fallback, set-aside line
@@ -54,7 +71,8 @@ configure_cases() { # CTEST-REGEX: those cases alone
 # the archive for its machine. And the cases whose compiler goes through
 # ccache, run by a user whose home cannot be written.
 leg settings 1200 configuration "every configure case, as its workflow runs them; -fno-pie built; a compiler through a launcher" \
-    clang lld mold ccache dpkg-dev g++-aarch64-linux-gnu g++-x86-64-linux-gnux32 "${suite[@]}"
+    clang lld mold ccache dpkg-dev g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-i686-linux-gnu \
+    g++-x86-64-linux-gnux32 "${suite[@]}"
 leg_settings() {
     local tree=$scratch/preset-configure-cases build=$scratch/settings-no-pie archive nobodys=$scratch/nobodys-cases
     copy_tree "$tree"

@@ -3,27 +3,20 @@
 # suite on Debian 13, each in a minbase Debian root.
 
 # A minbase Debian root of SUITE (by default the one this machine runs),
-# from the mirror that apt uses here for this machine's own suite, with a
-# copy of the tree in /src/joinpath: DIRECTORY [SUITE]. One is made by
-# debootstrap for the first leg that asks, in the scratch that legs share,
-# and copied for the rest. Only the making must not overlap, so it is
+# from Debian's mirror as apt here has it, with a copy of the tree in
+# /src/joinpath: DIRECTORY [SUITE]. One is made by debootstrap for the
+# first leg that asks, in the scratch that legs share, and copied for the
+# rest. Only the making must not overlap, so it is
 # locked here, not the legs whole by ctest.
 minbase_root() {
-    local here suite mirror pristine lock
-    # shellcheck source=/dev/null # the machine's, not the project's
-    here=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    suite=${2:-$here}
+    local suite mirror pristine lock
+    suite=${2:-$(this_release)}
     pristine=$shared/minbase-$suite
     # Made once, for every leg that asks, while the others wait.
     exec {lock}>"$pristine.lock"
     flock "$lock"
     if [ ! -d "$pristine" ]; then
-        mirror=$(awk -v suite="$here" '
-            /^URIs:/ { uris = $2 }
-            /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == suite && !found) { print uris; found = 1 } }
-            /^deb / && $3 == suite && !found { print $2; found = 1 }' \
-            /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null </dev/null || true)
-        [ -n "$mirror" ] || fail "no apt source for $here in /etc/apt/sources.list.d/*.sources or /etc/apt/sources.list, to make the minbase root from"
+        mirror=$(debian_mirror)
         echo "+ debootstrap --variant=minbase $suite $mirror"
         rm -rf "$pristine.new"
         debootstrap --variant=minbase "$suite" "$pristine.new" "$mirror" >"$scratch/debootstrap.log" 2>&1 ||

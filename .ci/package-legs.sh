@@ -28,7 +28,7 @@ build_id() { readelf -nW "$1" | sed -n 's/.*Build ID: //p'; }
 # looks for it by PROGRAM's build-id; and the program packaged is, of all
 # that is loaded, the very program built.
 dbgsym_holds() {
-    local ddeb id packaged=$scratch/packaged-joinpath
+    local ddeb id objcopy packaged=$scratch/packaged-joinpath
     ddeb=$(dbgsym_of "$1")
     id=$(build_id "$2")
     [ -n "$id" ] || fail "$2 has no build-id"
@@ -46,8 +46,10 @@ dbgsym_holds() {
     dpkg-deb --fsys-tarfile "$1" | tar -xO ./usr/bin/joinpath >"$packaged"
     expect "$1: the program's build-id" "$id" "$(build_id "$packaged")"
     ! readelf -SW "$packaged" | matches ' \.debug_' || fail "$1: the program is not stripped"
-    objcopy -O binary "$2" "$scratch/built.image"
-    objcopy -O binary "$packaged" "$scratch/packaged.image"
+    # The build's own objcopy, which reads its target's objects.
+    objcopy=$(sed -n 's/^CMAKE_OBJCOPY:FILEPATH=//p' "${2%/*}/CMakeCache.txt")
+    "$objcopy" -O binary "$2" "$scratch/built.image"
+    "$objcopy" -O binary "$packaged" "$scratch/packaged.image"
     cmp "$scratch/built.image" "$scratch/packaged.image" || fail "$1: the program loads other bytes than $2"
 }
 package_says() { # DEB TEXT: the package's description says TEXT
@@ -93,10 +95,23 @@ dynamic_package() {
     dpkg-deb -f "$deb" Depends | tr ',' '\n' | matches '^ *libc6 ' || fail "$deb: no libc6 in Depends"
     dpkg-deb -f "$deb" Depends | tr ',' '\n' | matches '^ *libasan' || fail "$deb: no libasan in Depends"
 }
+# DIRECTORY [CMAKE-ARGUMENT...]: the program's package, built from a copy
+# of the sources in DIRECTORY by nobody, under umask 077, in another time
+# zone and locale.
+nobodys_package() {
+    local elsewhere=$1
+    shift
+    nobodys_tree "$elsewhere"
+    as_nobody cmake -S "$elsewhere" -B "$elsewhere/build" "$@" >/dev/null
+    # shellcheck disable=SC2016 # for the sh that nobody starts
+    logged "$scratch/nobodys-cpack.log" as_nobody env TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 \
+        sh -c 'umask 077 && exec cmake --build "$1" --target package' sh "$elsewhere/build" >/dev/null
+    cpack_wrote "$scratch/nobodys-cpack.log" '\.deb'
+}
 leg package --lock host-packages 900 packaging "each layer's packages and debug symbols: lintian, words, fields, the same bytes by nobody, installed" \
-    dpkg-dev file lintian rpm g++-aarch64-linux-gnu man-db gdb tar gzip findutils util-linux
+    dpkg-dev file lintian rpm g++-aarch64-linux-gnu g++-riscv64-linux-gnu man-db gdb tar gzip findutils util-linux
 leg_package() {
-    local build=$scratch/build-package deb libc_deb cross_deb rpm_file tarball elsewhere contents nobodys
+    local build=$scratch/build-package deb libc_deb cross_deb cross_build target arch rpm_file tarball contents nobodys
     SOURCE_DATE_EPOCH=$(release_date)
     export SOURCE_DATE_EPOCH
     configure "$build" c++ >/dev/null
@@ -135,13 +150,25 @@ leg_package() {
     configure "$scratch/build-package-reflagged" c++ -DCMAKE_CXX_FLAGS=-fsanitize=address >/dev/null
     dynamic_package "$scratch/build-package-reflagged"
 
-    # A cross build's packages are for its target, by name and by field.
-    configure "$scratch/build-package-aarch64" c++ --toolchain cmake/toolchains/aarch64-linux-gnu.cmake >/dev/null
-    cross_deb=$(package_built "$scratch/build-package-aarch64")
-    expect "aarch64: the package's name" arm64.deb "${cross_deb##*_}"
-    expect "aarch64: the package's architecture" arm64 "$(dpkg-deb -f "$cross_deb" Architecture)"
-    package_holds "$cross_deb"
-    package_says "$cross_deb" "It is linked statically with the C library"
+    # A cross build's packages are for its target, by name and by field,
+    # and hold the program built without a C runtime, the same bytes
+    # whoever builds them under any umask.
+    for target in aarch64:arm64 riscv64:riscv64; do
+        arch=${target%%:*}
+        cross_build=$scratch/build-package-$arch
+        configure "$cross_build" c++ --toolchain "cmake/toolchains/$arch-linux-gnu.cmake" >/dev/null
+        cross_deb=$(package_built "$cross_build")
+        expect "$arch: the package's name" "${target#*:}.deb" "${cross_deb##*_}"
+        expect "$arch: the package's architecture" "${target#*:}" "$(dpkg-deb -f "$cross_deb" Architecture)"
+        package_holds "$cross_deb"
+        dbgsym_holds "$cross_deb" "$cross_build/joinpath"
+        package_says "$cross_deb" "It needs nothing at run time, not even a C library."
+        override_of "$cross_deb" | matches '^# joinpath is linked with no C library at all' ||
+            fail "$cross_deb: the override's reason"
+        nobodys=$(nobodys_package "$scratch/nobodys-package-$arch" --toolchain "cmake/toolchains/$arch-linux-gnu.cmake")
+        cmp "$cross_deb" "$nobodys"
+        cmp "$(dbgsym_of "$cross_deb")" "$(dbgsym_of "$nobodys")"
+    done
     rpm_file=$(cpack_made "$scratch/build-package-aarch64" RPM)
     expect "aarch64: the RPM package's name" "joinpath-$(dpkg-deb -f "$deb" Version)-1.aarch64.rpm" "${rpm_file##*/}"
     expect "aarch64: the RPM package's architecture" aarch64 "$(rpm -qp --qf '%{ARCH}' "$rpm_file")"
@@ -157,13 +184,7 @@ leg_package() {
 
     # The same bytes from a copy elsewhere, built by nobody, under umask
     # 077, in another time zone and locale.
-    elsewhere=$scratch/nobodys-package
-    nobodys_tree "$elsewhere"
-    as_nobody cmake -S "$elsewhere" -B "$elsewhere/build" >/dev/null
-    # shellcheck disable=SC2016 # for the sh that nobody starts
-    logged "$scratch/nobodys-cpack.log" as_nobody env TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 \
-        sh -c 'umask 077 && exec cmake --build "$1" --target package' sh "$elsewhere/build" >/dev/null
-    nobodys=$(cpack_wrote "$scratch/nobodys-cpack.log" '\.deb')
+    nobodys=$(nobodys_package "$scratch/nobodys-package")
     package_holds "$nobodys"
     control_holds "$(dbgsym_of "$nobodys")"
     cmp "$deb" "$nobodys"

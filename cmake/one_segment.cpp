@@ -5,6 +5,6 @@
 extern "C" [[noreturn]] void _start() // NOLINT(bugprone-reserved-identifier,cert-dcl51-cpp)
 {
     static constexpr char constant[] = "constant";
-    asm volatile("hlt" : : "r"(constant));
-    __builtin_unreachable();
+    asm volatile("" : : "r"(constant));
+    __builtin_trap();
 }

@@ -220,13 +220,14 @@ if(wanted STREQUAL "OFF")
   message(STATUS "joinpath: over the C library, as JOINPATH_NO_RUNTIME=${JOINPATH_NO_RUNTIME} asks")
 elseif(JOINPATH_SANITIZE)
   set(cannot "JOINPATH_SANITIZE needs the C library")
-elseif(NOT (target_macros MATCHES "#define __linux__ " AND target_macros MATCHES "#define __x86_64__ "
-            AND target_macros MATCHES "#define __LP64__ "
+elseif(NOT (target_macros MATCHES "#define __linux__ " AND target_macros MATCHES "#define __LP64__ "
+            AND target_macros MATCHES "#define (__x86_64__|__aarch64__) |#define __riscv_xlen 64\n"
             AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang"))
-  # The layer without a C runtime speaks the 64-bit x86-64 ABI only: not
-  # i386, not x32 (__x86_64__ with 32-bit pointers).
-  set(cannot "the build without a C runtime is for 64-bit Linux x86-64 with g++ or clang, not for "
-             "${target} with ${CMAKE_CXX_COMPILER_ID}")
+  # The layer without a C runtime speaks the 64-bit ABIs of these three
+  # only: not i386, not x32 or aarch64's ILP32 (32-bit pointers), not a
+  # 32-bit Arm or RISC-V.
+  set(cannot "the build without a C runtime is for 64-bit Linux on x86-64, aarch64 or riscv64 "
+             "with g++ or clang, not for ${target} with ${CMAKE_CXX_COMPILER_ID}")
   string(JOIN "" cannot ${cannot})
 else()
   # One layer for every configuration: the first that cannot link without
@@ -234,9 +235,9 @@ else()
   foreach(config IN LISTS configurations)
     set(CMAKE_TRY_COMPILE_CONFIGURATION ${config})
     try_link(linked said ${probes}/joinpath
-             SOURCES ${PROJECT_SOURCE_DIR}/main.cpp ${PROJECT_SOURCE_DIR}/system/linux_x86_64.cpp
+             SOURCES ${PROJECT_SOURCE_DIR}/main.cpp ${PROJECT_SOURCE_DIR}/system/linux.cpp
              COMPILE_OPTIONS ${no_runtime_compile_options} LINK_OPTIONS ${no_runtime_link_options})
-    stop_on_own_mistake("${said}" "without a C runtime" main.cpp system/linux_x86_64.cpp)
+    stop_on_own_mistake("${said}" "without a C runtime" main.cpp system/linux.cpp)
     if(linked AND CMAKE_READELF)
       # A linker that cannot read the objects (g++'s for link-time
       # optimisation, to lld) may still write a program, with no entry point.

@@ -2,8 +2,9 @@
 // returning what the kernel returns, a count or zero on success and the
 // negated errno on failure.
 //
-// linux_x86_64.cpp makes the calls itself and starts the process without a
-// C runtime; libc.cpp makes them through the C library.
+// linux.cpp makes the calls itself and starts the process without a C
+// runtime, on x86-64, aarch64 and riscv64; libc.cpp makes them through the
+// C library.
 
 #pragma once
 

@@ -2,6 +2,7 @@
 // checks what its caller sees: the bytes on standard output and standard
 // error, the wait status, and the system calls under strace.
 
+#include "architecture.h"
 #include "launch.h"
 #include "rows.h"
 
@@ -525,8 +526,9 @@ TEST_P(InjectedFault, IsHandled)
     // strace tampers only with the calls it traces. Whether a signal is sent
     // with kill or tgkill is the C library's business, and so are the files
     // its start-up opens and closes, so those calls are not compared.
-    std::vector<std::string> options = {"-e",
-                                        "trace=write,poll,close,kill,tgkill" + fault.also_traced};
+    const std::string trace =
+        "trace=write,close,kill,tgkill," + std::string(architecture::wait_name) + fault.also_traced;
+    std::vector<std::string> options = {"-e", trace};
     for (const std::string& injection : fault.injections) {
         options.insert(options.end(), {"-e", "inject=" + injection});
     }
@@ -542,10 +544,16 @@ TEST_P(InjectedFault, IsHandled)
     EXPECT_EQ(calls, fault.calls);
 }
 
+// strace's expression that makes the first wait for room fail with error.
+std::string wait_fails(const char* error)
+{
+    return std::string(architecture::wait_name) + ":error=" + error + ":when=1";
+}
+
 constexpr const char* would_block =
     R"(write(1, "a/b/c\n", 6) = -1 EAGAIN (Resource temporarily unavailable) (INJECTED))";
-constexpr const char* the_poll =
-    R"(poll([{fd=1, events=POLLOUT}], 1, -1) = 1 ([{fd=1, revents=POLLOUT}]))";
+const std::string the_wait =
+    architecture::wait_for_standard_output("1 ([{fd=1, revents=POLLOUT}])");
 constexpr const char* no_space = R"(write(1, "a/b/c\n", 6) = -1 ENOSPC (No space left on device))";
 constexpr const char* no_space_diagnostic =
     R"(write(2, "joinpath: write error: No space left on device\n", 47))";
@@ -569,7 +577,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "exit 0",
                       "a/b/c\n",
                       "",
-                      {would_block, the_poll, the_write, the_close},
+                      {would_block, the_wait, the_write, the_close},
                       non_blocking_pipe_sink},
         // A blocking descriptor says so only once its own time limit has
         // run out (SO_SNDTIMEO): joinpath does not wait on past it.
@@ -581,38 +589,38 @@ INSTANTIATE_TEST_SUITE_P(
             "joinpath: write error: Resource temporarily unavailable\n",
             {would_block,
              R"(write(2, "joinpath: write error: Resource temporarily unavailable\n", 56) = 56)"}},
-        InjectionCase{
-            "WaitInterrupted",
-            {"write:error=EAGAIN:when=1", "poll:error=EINTR:when=1"},
-            "exit 0",
-            "a/b/c\n",
-            "",
-            {would_block,
-             R"(poll([{fd=1, events=POLLOUT}], 1, -1) = -1 EINTR (Interrupted system call) (INJECTED))",
-             the_write, the_close},
-            non_blocking_pipe_sink},
-        InjectionCase{
-            "WaitFails",
-            {"write:error=EAGAIN:when=1", "poll:error=ENOMEM:when=1"},
-            "exit 1",
-            "",
-            "joinpath: write error: Cannot allocate memory\n",
-            {would_block,
-             R"(poll([{fd=1, events=POLLOUT}], 1, -1) = -1 ENOMEM (Cannot allocate memory) (INJECTED))",
-             R"(write(2, "joinpath: write error: Cannot allocate memory\n", 46) = 46)"},
-            non_blocking_pipe_sink},
+        InjectionCase{"WaitInterrupted",
+                      {"write:error=EAGAIN:when=1", wait_fails("EINTR")},
+                      "exit 0",
+                      "a/b/c\n",
+                      "",
+                      {would_block,
+                       architecture::wait_for_standard_output(
+                           "-1 EINTR (Interrupted system call) (INJECTED)"),
+                       the_write, the_close},
+                      non_blocking_pipe_sink},
+        InjectionCase{"WaitFails",
+                      {"write:error=EAGAIN:when=1", wait_fails("ENOMEM")},
+                      "exit 1",
+                      "",
+                      "joinpath: write error: Cannot allocate memory\n",
+                      {would_block,
+                       architecture::wait_for_standard_output(
+                           "-1 ENOMEM (Cannot allocate memory) (INJECTED)"),
+                       R"(write(2, "joinpath: write error: Cannot allocate memory\n", 46) = 46)"},
+                      non_blocking_pipe_sink},
         // Refused by a seccomp filter, say: a wait that cannot be made is a
         // failed write, whatever the errno.
-        InjectionCase{
-            "WaitRefused",
-            {"write:error=EAGAIN:when=1", "poll:error=EPERM:when=1"},
-            "exit 1",
-            "",
-            "joinpath: write error: Operation not permitted\n",
-            {would_block,
-             R"(poll([{fd=1, events=POLLOUT}], 1, -1) = -1 EPERM (Operation not permitted) (INJECTED))",
-             operation_not_permitted},
-            non_blocking_pipe_sink},
+        InjectionCase{"WaitRefused",
+                      {"write:error=EAGAIN:when=1", wait_fails("EPERM")},
+                      "exit 1",
+                      "",
+                      "joinpath: write error: Operation not permitted\n",
+                      {would_block,
+                       architecture::wait_for_standard_output(
+                           "-1 EPERM (Operation not permitted) (INJECTED)"),
+                       operation_not_permitted},
+                      non_blocking_pipe_sink},
         // Nor is a descriptor waited for whose mode cannot be asked.
         InjectionCase{"ModeUnknown",
                       {"write:error=EAGAIN:when=1", "fcntl:error=EPERM"},
@@ -724,7 +732,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ",exit_group,exit"},
         InjectionCase{"ExitAndExitGroupRefused",
                       {"exit_group:error=EPERM", "exit:error=EPERM"},
-                      "killed by SIGSEGV",
+                      architecture::trapped,
                       "a/b/c\n",
                       "",
                       {the_write, the_close, exit_refused,
@@ -893,7 +901,7 @@ echo "bystander: killed by SIG$(kill -l $?)" >&2)sh";
     EXPECT_EQ(run(std::move(launch)).errors, "joinpath: exit 2\nbystander: killed by SIGTERM\n");
 }
 
-// Whether the program that tracer runs is blocked in poll on standard
+// Whether the program that tracer runs is blocked in the wait on standard
 // output, with no time limit. A program stopped by strace as it enters a
 // call shows the call too, even one that strace answers itself without
 // making it: only a program asleep is really waiting. That is asked first,
@@ -904,15 +912,11 @@ bool waits_on_standard_output(const Child& tracer)
     if (!asleep(joinpath)) {
         return false;
     }
-    const SystemCall call = blocked_in(joinpath);
-    // The time limit is an int: the C library may leave the upper half of
-    // its register clear.
-    return joinpath > 0 && call.number == SYS_poll && call.arguments[1] == 1 &&
-           static_cast<int>(call.arguments[2]) == -1;
+    return joinpath > 0 && architecture::waits_without_limit(blocked_in(joinpath));
 }
 
 // Fills a non-blocking pipe, starts joinpath on it under strace and drains
-// the pipe only once joinpath is seen waiting in poll: it must wait there,
+// the pipe only once joinpath is seen waiting: it must wait there,
 // once, rather than fail or spin, and leave the pipe non-blocking.
 TEST(Joinpath, WaitsForAFullNonBlockingPipe)
 {
@@ -921,11 +925,11 @@ TEST(Joinpath, WaitsForAFullNonBlockingPipe)
     const std::size_t filled = fill(write_end);
     const ScratchDir scratch;
     const std::filesystem::path log = scratch.path() / "trace";
-    Launch launch = traced(log, {"-e", "trace=write,poll"});
+    Launch launch = traced(log, {"-e", std::string("trace=write,") + architecture::wait_name});
     launch.standard_output = duplicate(write_end);
     Child tracer = start(launch);
     EXPECT_TRUE(comes_true_in_time([&] { return waits_on_standard_output(tracer); }))
-        << "joinpath was not seen waiting in poll";
+        << "joinpath was not seen waiting for room to write";
 
     const std::string arrived = read_exactly(read_end, filled + expected_line.size());
     EXPECT_EQ(arrived.substr(std::min(filled, arrived.size())), expected_line);
@@ -937,7 +941,7 @@ TEST(Joinpath, WaitsForAFullNonBlockingPipe)
     EXPECT_EQ(traced_calls(log),
               (std::vector<std::string>{
                   R"(write(1, "a/b/c\n", 6) = -1 EAGAIN (Resource temporarily unavailable))",
-                  the_poll, the_write}));
+                  the_wait, the_write}));
 }
 
 } // namespace
@@ -957,10 +961,8 @@ TEST(Joinpath, PausesBetweenTriesThatAreReadyInVain)
     const std::vector<int> pauses = {1, 2, 4, 8, 16, 32, 64, 100, 100};
     const std::string try_in_vain =
         R"(write(1, "a/b/c\n", 6) = -1 EAGAIN (Resource temporarily unavailable))";
-    const std::string ready_in_vain = "poll([{fd=1, events=POLLOUT}], 1, -1) = 1 (INJECTED)";
-    const auto pause = [](int ms) {
-        return "poll(NULL, 0, " + std::to_string(ms) + ") = 1 (INJECTED)";
-    };
+    const std::string ready_in_vain = architecture::wait_for_standard_output("1 (INJECTED)");
+    const auto pause = [](int ms) { return architecture::pause(ms, "1 (INJECTED)"); };
 
     std::vector<std::string> expected = {try_in_vain, ready_in_vain};
     for (const int ms : pauses) {
@@ -972,8 +974,7 @@ TEST(Joinpath, PausesBetweenTriesThatAreReadyInVain)
         R"(write(1, "/c\n", 3) = -1 EAGAIN (Resource temporarily unavailable))";
     expected.insert(expected.end(),
                     {rest_in_vain, ready_in_vain, rest_in_vain, pause(1), ready_in_vain,
-                     rest_in_vain, "poll(NULL, 0, 2) = 0 (Timeout)",
-                     "poll([{fd=1, events=POLLOUT}], 1, -1) = 1 ([{fd=1, revents=POLLOUT}])",
+                     rest_in_vain, architecture::pause(2, "0 (Timeout)"), the_wait,
                      R"(write(1, "/c\n", 3) = 3)"});
     // The polls before the progress say ready at once, and three after it.
     const std::size_t injected_polls = 1 + (2 * pauses.size()) + 3;
@@ -983,13 +984,15 @@ TEST(Joinpath, PausesBetweenTriesThatAreReadyInVain)
     const std::size_t filled = fill(write_end);
     const ScratchDir scratch;
     const std::filesystem::path log = scratch.path() / "trace";
-    Launch launch = traced(log, {"-e", "trace=write,poll", "-e",
-                                 "inject=write:retval=3:when=" + std::to_string(progress), "-e",
-                                 "inject=poll:retval=1:when=1.." + std::to_string(injected_polls)});
+    const std::string wait_name = architecture::wait_name;
+    Launch launch = traced(
+        log, {"-e", "trace=write," + wait_name, "-e",
+              "inject=write:retval=3:when=" + std::to_string(progress), "-e",
+              "inject=" + wait_name + ":retval=1:when=1.." + std::to_string(injected_polls)});
     launch.standard_output = duplicate(write_end);
     Child tracer = start(launch);
     EXPECT_TRUE(comes_true_in_time([&] { return waits_on_standard_output(tracer); }))
-        << "joinpath was not seen waiting in poll";
+        << "joinpath was not seen waiting for room to write";
     const std::string arrived = read_exactly(read_end, filled + 3);
     EXPECT_EQ(arrived.substr(std::min(filled, arrived.size())), "/c\n");
     EXPECT_EQ(finish(std::move(tracer)).status, "exit 0");
@@ -1012,8 +1015,9 @@ TEST(Joinpath, ManyWaitingOnOneFullPipeAllDeliver)
         writers.push_back(start(launch));
     }
     for (const Child& writer : writers) {
-        EXPECT_TRUE(comes_true_in_time([&] { return blocked_in(writer.pid).number == SYS_poll; }))
-            << "a writer was not seen waiting in poll";
+        EXPECT_TRUE(comes_true_in_time([&] {
+            return architecture::waits_without_limit(blocked_in(writer.pid));
+        })) << "a writer was not seen waiting for room to write";
     }
 
     const std::size_t expected_size = filled + (writer_count * expected_line.size());

@@ -23,15 +23,31 @@ configure_case(on_with_coverage_refused ARGS -DJOINPATH_NO_RUNTIME=ON -DCMAKE_CX
 configure_case(on_with_sanitize_refused ARGS -DJOINPATH_NO_RUNTIME=ON -DJOINPATH_SANITIZE=ON
   STATUS 1
   ERROR "JOINPATH_NO_RUNTIME=ON cannot be had: JOINPATH_SANITIZE needs the C library")
-configure_case(on_for_aarch64_refused NEEDS aarch64-linux-gnu-g++
-  ARGS -DJOINPATH_NO_RUNTIME=ON --toolchain ${SOURCE}/cmake/toolchains/aarch64-linux-gnu.cmake
+# The direct layer's architectures, each cross-built from its toolchain
+# file alone, under AUTO, ON and OFF; and those it is not for.
+foreach(arch aarch64 riscv64)
+  configure_case(auto_for_${arch} NEEDS ${arch}-linux-gnu-g++
+    ARGS --toolchain ${SOURCE}/cmake/toolchains/${arch}-linux-gnu.cmake
+    SAYS "joinpath: without a C runtime, in one segment")
+  configure_case(on_for_${arch} NEEDS ${arch}-linux-gnu-g++
+    ARGS -DJOINPATH_NO_RUNTIME=ON --toolchain ${SOURCE}/cmake/toolchains/${arch}-linux-gnu.cmake
+    SAYS "joinpath: without a C runtime, in one segment")
+  configure_case(off_for_${arch} NEEDS ${arch}-linux-gnu-g++
+    ARGS -DJOINPATH_NO_RUNTIME=OFF --toolchain ${SOURCE}/cmake/toolchains/${arch}-linux-gnu.cmake
+    SAYS "joinpath: over the C library, as JOINPATH_NO_RUNTIME=OFF asks")
+endforeach()
+configure_case(on_for_i686_refused NEEDS i686-linux-gnu-g++
+  ARGS -DJOINPATH_NO_RUNTIME=ON --toolchain ${SOURCE}/cmake/toolchains/i686-linux-gnu.cmake
   STATUS 1
-  ERROR "JOINPATH_NO_RUNTIME=ON cannot be had: the build without a C runtime is for 64-bit Linux x86-64 with g++ or clang, not for aarch64-linux-gnu (8-byte pointers) with GNU")
+  ERROR "JOINPATH_NO_RUNTIME=ON cannot be had: the build without a C runtime is for 64-bit Linux on x86-64, aarch64 or riscv64 with g++ or clang, not for i686-linux-gnu (4-byte pointers) with GNU")
+configure_case(i686_falls_back NEEDS i686-linux-gnu-g++
+  ARGS --toolchain ${SOURCE}/cmake/toolchains/i686-linux-gnu.cmake
+  SAYS "joinpath: over the C library: the build without a C runtime is for 64-bit Linux on x86-64, aarch64 or riscv64 with g++ or clang, not for i686-linux-gnu (4-byte pointers) with GNU; JOINPATH_NO_RUNTIME=ON or OFF chooses")
 configure_case(on_for_x32_refused CXX x86_64-linux-gnux32-g++ ARGS -DJOINPATH_NO_RUNTIME=ON
   STATUS 1
-  ERROR "JOINPATH_NO_RUNTIME=ON cannot be had: the build without a C runtime is for 64-bit Linux x86-64 with g++ or clang, not for x86_64-linux-gnux32 (4-byte pointers) with GNU")
+  ERROR "JOINPATH_NO_RUNTIME=ON cannot be had: the build without a C runtime is for 64-bit Linux on x86-64, aarch64 or riscv64 with g++ or clang, not for x86_64-linux-gnux32 (4-byte pointers) with GNU")
 configure_case(x32_falls_back CXX x86_64-linux-gnux32-g++
-  SAYS "joinpath: over the C library: the build without a C runtime is for 64-bit Linux x86-64 with g++ or clang, not for x86_64-linux-gnux32 (4-byte pointers) with GNU; JOINPATH_NO_RUNTIME=ON or OFF chooses")
+  SAYS "joinpath: over the C library: the build without a C runtime is for 64-bit Linux on x86-64, aarch64 or riscv64 with g++ or clang, not for x86_64-linux-gnux32 (4-byte pointers) with GNU; JOINPATH_NO_RUNTIME=ON or OFF chooses")
 
 # The C++ standard: C++20 or later, as asked.
 configure_case(cxx17_refused ARGS -DCMAKE_CXX_STANDARD=17
@@ -137,19 +153,28 @@ configure_case(benchmark_left_out CXX clang++ NEEDS gcc ld.lld
 # compiler's first error, whichever layer it is in and whatever a fallback
 # could build: it is no limit of the toolchain's.
 configure_case(own_mistake_in_the_direct_layer
-  EDIT system/linux_x86_64.cpp "\nnamespace {\n" "\noops\nnamespace {\n"
+  EDIT system/linux.cpp "\nnamespace {\n" "\noops\nnamespace {\n"
   STATUS 1
-  ERROR "joinpath's own sources do not compile without a C runtime (main.cpp and system/linux_x86_64.cpp):"
-  ERROR_MATCHING "    [^\n]*/system/linux_x86_64\\.cpp:[0-9]+:[0-9]+: error: [^\n]*oops[^\n]*")
+  ERROR "joinpath's own sources do not compile without a C runtime (main.cpp and system/linux.cpp):"
+  ERROR_MATCHING "    [^\n]*/system/linux\\.cpp:[0-9]+:[0-9]+: error: [^\n]*oops[^\n]*")
+# In an architecture's own part, which the direct layer includes.
+foreach(arch aarch64 riscv64)
+  configure_case(own_mistake_in_the_${arch}_part NEEDS ${arch}-linux-gnu-g++
+    ARGS --toolchain ${SOURCE}/cmake/toolchains/${arch}-linux-gnu.cmake
+    EDIT system/linux_${arch}.h "\nnamespace {\n" "\noops\nnamespace {\n"
+    STATUS 1
+    ERROR "joinpath's own sources do not compile without a C runtime (main.cpp and system/linux.cpp):"
+    ERROR_MATCHING "    [^\n]*/system/linux_${arch}\\.h:[0-9]+:[0-9]+: error: [^\n]*oops[^\n]*")
+endforeach()
 configure_case(own_mistake_in_main
   EDIT main.cpp "{\"a\", \"b\", \"c\"}" "{\"a\", \"b\", \"d\"}"
   STATUS 1
-  ERROR "joinpath's own sources do not compile without a C runtime (main.cpp and system/linux_x86_64.cpp):"
+  ERROR "joinpath's own sources do not compile without a C runtime (main.cpp and system/linux.cpp):"
   ERROR_MATCHING "    [^\n]*/main\\.cpp:[0-9]+:[0-9]+: error: static assertion failed[^\n]*")
 configure_case(own_mistake_under_flags_that_fall_back ARGS -DCMAKE_CXX_FLAGS=--coverage
-  EDIT system/linux_x86_64.cpp "\nnamespace {\n" "\noops\nnamespace {\n"
+  EDIT system/linux.cpp "\nnamespace {\n" "\noops\nnamespace {\n"
   STATUS 1
-  ERROR "joinpath's own sources do not compile without a C runtime (main.cpp and system/linux_x86_64.cpp):")
+  ERROR "joinpath's own sources do not compile without a C runtime (main.cpp and system/linux.cpp):")
 configure_case(own_mistake_over_the_c_library ARGS -DJOINPATH_NO_RUNTIME=OFF
   EDIT system/libc.cpp "\nnamespace os {\n" "\noops\nnamespace os {\n"
   STATUS 1

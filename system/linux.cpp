@@ -1,0 +1,267 @@
+// joinpath's entry point and system calls on 64-bit Linux, with no C
+// runtime: the kernel starts the program at _start, and every call below is
+// one system-call instruction. What each call does is written here once;
+// each architecture's header adds only what its ABI says differently:
+//
+// - _start, where the kernel begins the program with the stack pointer at
+//   argc, 16-byte aligned, and no return address to go back to. It marks
+//   the outermost frame for debuggers, sets up what the ABI asks before any
+//   compiled code runs, and calls start_program, which never returns;
+// - system_call: the number and up to five arguments in the registers that
+//   syscall(2) names, one instruction, and the result, -4095 to -1 being a
+//   negated errno. The kernel may read or write any memory that an
+//   argument points to;
+// - trap: an instruction that user mode may not run, so that the kernel
+//   kills the process should it ever run on past its exit.
+//
+// The numbers are the kernel's own, from <asm/unistd.h>; the layouts and
+// constants below are those every one of these architectures shares.
+
+#include "error_messages.h"
+#include "system.h"
+
+#include <asm/unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#if defined(__x86_64__)
+#include "linux_x86_64.h"
+#elif defined(__aarch64__)
+#include "linux_aarch64.h"
+#elif defined(__riscv) && __riscv_xlen == 64
+#include "linux_riscv64.h"
+#else
+#error "the build without a C runtime is for 64-bit Linux on x86-64, aarch64 or riscv64"
+#endif
+
+// The program's main, under a name that this file may call: C++ lets no
+// program call main by its own name.
+extern "C" int program_main() asm("main");
+
+// Called only from _start's assembly, which link-time optimisation cannot
+// see into: hence used, which keeps it and, through it, main.
+extern "C" [[noreturn, gnu::used]] void start_program() { os::exit_process(program_main()); }
+
+namespace {
+
+// The kernel takes an address as a plain integer.
+long address(const void* pointer)
+{
+    return static_cast<long>(
+        reinterpret_cast<std::intptr_t>(pointer)); // NOLINT(*-reinterpret-cast)
+}
+
+// The kernel's own layouts and values, which differ from the C library's.
+struct pollfd {
+    int fd;
+    short events;
+    short revents;
+};
+constexpr short poll_out = 0x4;
+constexpr long get_status_flags = 3; // F_GETFL
+constexpr long non_blocking = 04000; // O_NONBLOCK
+struct timespec {
+    long seconds;
+    long nanoseconds;
+};
+
+// The kernel's struct sigaction: the handler, the flags, a restorer where
+// the architecture has one (x86-64 and aarch64; riscv64 has none), and the
+// signal mask last. No handler is ever installed and no signal masked, so
+// every word but the handler is zero, and the same words serve either way.
+struct kernel_sigaction {
+    unsigned long handler;
+    unsigned long flags;
+    std::array<unsigned long, 2> restorer_and_mask;
+};
+constexpr unsigned long default_action = 0;
+constexpr unsigned long ignore_action = 1;
+constexpr long unblock = 1;
+constexpr long signal_set_size = sizeof(unsigned long); // 64 signals
+
+void set_action(int signal, unsigned long handler)
+{
+    const kernel_sigaction action{.handler = handler, .flags = 0, .restorer_and_mask = {}};
+    system_call(__NR_rt_sigaction, signal, address(&action), 0, signal_set_size);
+}
+
+// Waits until one of count descriptors is ready, or for milliseconds if
+// that is not negative. x86-64 has poll; the architectures that came after
+// it have only ppoll, which takes the time as a timespec, and a signal mask,
+// here none, so of no size.
+long poll(pollfd* descriptors, long count, int milliseconds)
+{
+#ifdef __NR_poll
+    return system_call(__NR_poll, address(descriptors), count, milliseconds);
+#else
+    timespec limit{.seconds = milliseconds / 1000, .nanoseconds = (milliseconds % 1000) * 1000000L};
+    return system_call(__NR_ppoll, address(descriptors), count,
+                       milliseconds < 0 ? 0 : address(&limit), 0, 0);
+#endif
+}
+
+} // namespace
+
+namespace os {
+
+long write(int fd, const char* bytes, std::size_t size)
+{
+    return system_call(__NR_write, fd, address(bytes), static_cast<long>(size));
+}
+
+int is_non_blocking(int fd)
+{
+    const long flags = system_call(__NR_fcntl, fd, get_status_flags);
+    return flags < 0 ? static_cast<int>(flags) : static_cast<int>((flags & non_blocking) != 0);
+}
+
+int wait_until_writable(int fd)
+{
+    pollfd ready{.fd = fd, .events = poll_out, .revents = 0};
+    return static_cast<int>(poll(&ready, 1, -1));
+}
+
+void pause_for(int milliseconds) { poll(nullptr, 0, milliseconds); }
+
+int close(int fd) { return static_cast<int>(system_call(__NR_close, fd)); }
+
+void unblock_signal(int signal)
+{
+    const unsigned long set = 1UL << (signal - 1);
+    system_call(__NR_rt_sigprocmask, unblock, address(&set), 0, signal_set_size);
+}
+
+void ignore_signal(int signal) { set_action(signal, ignore_action); }
+
+void restore_default_action(int signal) { set_action(signal, default_action); }
+
+// tgkill, as the C library's raise does: the kernel refuses a process or
+// thread id of zero or less, so that a failed getpid or gettid cannot turn
+// the call into a signal for a whole process group or for every process.
+void raise_signal(int signal)
+{
+    const long process = system_call(__NR_getpid);
+    const long thread = system_call(__NR_gettid);
+    system_call(__NR_tgkill, process, thread, signal);
+}
+
+// As the C library's _exit: should exit_group be refused (by a seccomp
+// filter, say), the exit of this one thread ends the process as well, and
+// should that be refused too, the trap ends it.
+void exit_process(int status)
+{
+    system_call(__NR_exit_group, status);
+    system_call(__NR_exit, status);
+    trap();
+}
+
+// glibc's words, kept in error_messages.h: the message for errno N follows
+// the Nth NUL.
+std::string_view error_message(int error)
+{
+    std::string_view rest = error_messages::text;
+    for (int skipped = 0; skipped < error && !rest.empty(); ++skipped) {
+        rest = {std::next(std::find(rest.begin(), rest.end(), '\0')), rest.end()};
+    }
+    return {rest.begin(), std::find(rest.begin(), rest.end(), '\0')};
+}
+
+} // namespace os
+
+// With no C library, what the compiler and the C++ library may call behind
+// the code's back is here: memcpy, memmove, memset and memcmp, which g++ and
+// clang require of any environment, for copies, fills and comparisons;
+// bcmp, which clang calls for a comparison that only asks "equal?"; and
+// strlen and memchr, which libstdc++'s char_traits calls for a string's
+// length and for a search (std::find on bytes, from libstdc++ 16 on). Each
+// goes a byte at a time: the empty asm in a loop keeps the compiler from
+// turning the loop back into a call to the very function it is in. Each is
+// used, so that link-time optimisation keeps it although no code calls it
+// yet: the compiler may add a call to one as it generates code, after the
+// point where unused functions are dropped.
+// NOLINTBEGIN(*-reinterpret-cast,*-pointer-arithmetic,*-const-cast): bytes at raw addresses are
+// their job.
+extern "C" {
+
+[[gnu::used]] void* memcpy(void* to, const void* from, std::size_t size)
+{
+    auto* to_byte = static_cast<unsigned char*>(to);
+    const auto* from_byte = static_cast<const unsigned char*>(from);
+    for (std::size_t i = 0; i < size; ++i) {
+        to_byte[i] = from_byte[i];
+        asm("");
+    }
+    return to;
+}
+
+[[gnu::used]] void* memmove(void* to, const void* from, std::size_t size)
+{
+    // Copying upwards is safe unless to lies within the bytes being copied.
+    const auto distance =
+        reinterpret_cast<std::uintptr_t>(to) - reinterpret_cast<std::uintptr_t>(from);
+    if (distance >= size) {
+        return memcpy(to, from, size);
+    }
+    auto* to_byte = static_cast<unsigned char*>(to);
+    const auto* from_byte = static_cast<const unsigned char*>(from);
+    for (std::size_t i = size; i > 0; --i) {
+        to_byte[i - 1] = from_byte[i - 1];
+        asm("");
+    }
+    return to;
+}
+
+[[gnu::used]] void* memset(void* to, int byte, std::size_t size)
+{
+    auto* to_byte = static_cast<unsigned char*>(to);
+    for (std::size_t i = 0; i < size; ++i) {
+        to_byte[i] = static_cast<unsigned char>(byte);
+        asm("");
+    }
+    return to;
+}
+
+[[gnu::used]] int memcmp(const void* left, const void* right, std::size_t size)
+{
+    const auto* a = static_cast<const unsigned char*>(left);
+    const auto* b = static_cast<const unsigned char*>(right);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (a[i] != b[i]) {
+            return a[i] < b[i] ? -1 : 1;
+        }
+        asm("");
+    }
+    return 0;
+}
+
+[[gnu::used]] int bcmp(const void* left, const void* right, std::size_t size)
+{
+    return memcmp(left, right, size);
+}
+
+[[gnu::used]] void* memchr(const void* bytes, int byte, std::size_t size)
+{
+    const auto* at = static_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (at[i] == static_cast<unsigned char>(byte)) {
+            return const_cast<unsigned char*>(at + i);
+        }
+        asm("");
+    }
+    return nullptr;
+}
+
+[[gnu::used]] std::size_t strlen(const char* text)
+{
+    std::size_t size = 0;
+    while (text[size] != '\0') {
+        ++size;
+        asm("");
+    }
+    return size;
+}
+
+} // extern "C"
+// NOLINTEND(*-reinterpret-cast,*-pointer-arithmetic,*-const-cast)

@@ -1,0 +1,72 @@
+// What the suite expects of joinpath that differs from one architecture to
+// the next, said once: the call that waits for room to write, as strace
+// shows it, and the signal of the trap that ends a process whose exits were
+// both refused. Either layer makes the same wait on each architecture:
+// x86-64 has poll; aarch64 and riscv64 have only ppoll, which takes the
+// time as a timespec (none: no limit) and a signal mask (none, of size 0).
+
+#pragma once
+
+#include <sys/syscall.h>
+
+#include <string>
+
+#include "launch.h"
+
+namespace architecture {
+
+#if defined(__x86_64__)
+
+inline constexpr long wait_number = SYS_poll;
+inline constexpr const char* wait_name = "poll";
+
+inline std::string wait_for_standard_output(const std::string& result)
+{
+    return "poll([{fd=1, events=POLLOUT}], 1, -1) = " + result;
+}
+
+inline std::string pause(int milliseconds, const std::string& result)
+{
+    return "poll(NULL, 0, " + std::to_string(milliseconds) + ") = " + result;
+}
+
+// The time limit is an int: the C library may leave the upper half of its
+// register clear.
+inline bool waits_without_limit(const SystemCall& call)
+{
+    return call.number == wait_number && call.arguments[1] == 1 &&
+           static_cast<int>(call.arguments[2]) == -1;
+}
+
+// hlt, which is privileged.
+inline constexpr const char* trapped = "killed by SIGSEGV";
+
+#elif defined(__aarch64__) || (defined(__riscv) && __riscv_xlen == 64)
+
+inline constexpr long wait_number = SYS_ppoll;
+inline constexpr const char* wait_name = "ppoll";
+
+inline std::string wait_for_standard_output(const std::string& result)
+{
+    return "ppoll([{fd=1, events=POLLOUT}], 1, NULL, NULL, 0) = " + result;
+}
+
+inline std::string pause(int milliseconds, const std::string& result)
+{
+    return "ppoll(NULL, 0, {tv_sec=0, tv_nsec=" + std::to_string(milliseconds * 1'000'000) +
+           "}, NULL, 0) = " + result;
+}
+
+inline bool waits_without_limit(const SystemCall& call)
+{
+    return call.number == wait_number && call.arguments[1] == 1 && call.arguments[2] == 0;
+}
+
+// udf on aarch64, unimp on riscv64: undefined instructions.
+inline constexpr const char* trapped = "killed by SIGILL";
+
+#else
+#error "the suite knows the system calls of x86-64, aarch64 and riscv64"
+#endif
+
+} // namespace architecture
