@@ -109,16 +109,24 @@ leg_format() {
             bench/*.cpp bench/*.c cmake/*.cpp
     done
 }
-leg tidy 900 lint "clang-tidy, the default and the newest, finds nothing" \
-    clang-tidy @newest:clang-tidy "${suite[@]}"
+# The direct layer also as cross-built for aarch64 and riscv64, from those
+# builds' own commands, so that each architecture's header is read.
+leg tidy 900 lint,direct-layer "clang-tidy, the default and the newest, finds nothing, on every architecture's layer" \
+    clang-tidy @newest:clang-tidy g++-aarch64-linux-gnu g++-riscv64-linux-gnu "${suite[@]}"
 leg_tidy() {
-    local newest tidy
+    local newest tidy arch
     newest=$(offered newest clang-tidy)
     configure "$scratch/build-tidy" c++ -DBUILD_TESTING=ON >/dev/null
+    for arch in aarch64 riscv64; do
+        configure "$scratch/build-tidy-$arch" c++ --toolchain "cmake/toolchains/$arch-linux-gnu.cmake" >/dev/null
+    done
     for tidy in clang-tidy "$newest"; do
         echo "+ $tidy: $("$tidy" --version | sed -n 's/.*version/version/p')"
         printf '%s\0' main.cpp system/*.cpp tests/*.cpp bench/*.cpp bench/*.c |
             xargs -0 -P "$jobs" -n 1 "$tidy" --quiet -p "$scratch/build-tidy"
+        for arch in aarch64 riscv64; do
+            "$tidy" --quiet -p "$scratch/build-tidy-$arch" system/linux.cpp
+        done
     done
 }
 

@@ -72,8 +72,11 @@ foreign_root() { # ROOT ARCHIVE BUILD-DIRECTORY
 # qemu-system, from an initramfs of SUITE's packages that the suite needs.
 # The build and source trees are at the paths the build recorded, and the
 # Debian package is unpacked at /, where its program runs as a user's
-# would. Every test must run and pass: none may skip there, and the VM
-# must power off within its limit.
+# would. ctest starts from a parent that ignored every signal it could.
+# Every test must run and pass: none may skip there, and the VM must
+# power off within its limit. Then the benchmark runs there, as its target
+# would, for bench/README.md's figures of this architecture: its times are
+# the emulator's, its system calls and page faults the kernel's own.
 # OPTION is the linker option that must give one segment, as check_layout
 # takes it.
 #   vm_suite ARCH DEBIAN-ARCH SUITE OPTION CONSOLE QEMU-SYSTEM-COMMAND...
@@ -86,7 +89,7 @@ vm_suite() {
 
     echo "+ $suite's $foreign_arch packages and kernel"
     foreign_apt_state "$foreign_arch" "$suite" "$state"
-    foreign_packages "$state" busybox-static strace libstdc++6 cmake groff-base util-linux
+    foreign_packages "$state" busybox-static strace libstdc++6 cmake groff-base util-linux perl-base
 
     echo "+ GoogleTest and joinpath, built for $arch"
     configure --source /usr/src/googletest "$scratch/build-gtest" c++ -G Ninja --toolchain "$toolchain" \
@@ -96,6 +99,7 @@ vm_suite() {
     configure "$build" c++ -G Ninja --toolchain "$toolchain" -DBUILD_TESTING=ON -DJOINPATH_NO_RUNTIME=ON \
         "-DCMAKE_PREFIX_PATH=$scratch/gtest" >/dev/null
     quietly cmake --build "$build" -j "$jobs"
+    quietly cmake --build "$build" -j "$jobs" --target c_floor syscall_floor joinpath_libc startup_bench
     check_layout "$build" "$option" 1
     deb=$(package_built "$build")
     expect "$arch: the package's architecture" "$foreign_arch" "$(dpkg-deb -f "$deb" Architecture)"
@@ -106,7 +110,11 @@ vm_suite() {
     mkdir -p "$root$build"
     cp -a "$build/." "$root$build/"
     dpkg-deb -x "$deb" "$root"
-    printf 'cd %q && ctest -j 2 --output-on-failure\n' "$build" >"$root/vm-suite"
+    # From a parent that ignored every signal it could, as a careless one may.
+    printf 'cd %q && %q ignored ctest -j 2 --output-on-failure\n' "$build" "$source_tree/.ci/with-signals" \
+        >"$root/vm-suite"
+    # The benchmark's own commands, as its target runs them.
+    ninja -C "$build" -t commands bench | tail -n 1 >"$root/vm-bench"
     (cd "$root" && find . | cpio -o -H newc --quiet) >"$scratch/initramfs"
 
     echo "+ $* (at most $limit s)"
@@ -128,6 +136,7 @@ vm_suite() {
         "$(grep -m1 '^vm: packaged: ' "$scratch/console.log")"
     expect "the packaged program's system calls, in the VM" 'vm: packaged calls: execve write close exit_group' \
         "$(grep -m1 '^vm: packaged calls: ' "$scratch/console.log")"
+    matches -x 'vm: benchmark status 0' "$scratch/console.log" || fail "the benchmark failed in the VM"
 }
 vm_packages=(g++ googletest cpio dpkg-dev file tar)
 

@@ -1,5 +1,8 @@
 /* The physical limit of joinpath's job: the write and exit system calls
- * alone, with no C runtime to start. */
+ * alone, with no C runtime to start, in each architecture's own registers
+ * and instruction (syscall(2)), with the numbers of its <asm/unistd.h>. */
+
+#include <asm/unistd.h>
 
 static const char line[] = "a/b/c\n";
 
@@ -7,11 +10,32 @@ static const char line[] = "a/b/c\n";
 /* NOLINTNEXTLINE(*-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,misc-use-internal-*) */
 void _start(void)
 {
-    long result = 0;
+#ifdef __x86_64__
     __asm__ volatile("syscall"
-                     : "=a"(result)
-                     : "a"(1L), "D"(1L), "S"(line), "d"(sizeof line - 1)
+                     :
+                     : "a"((long)__NR_write), "D"(1L), "S"(line), "d"(sizeof line - 1)
                      : "rcx", "r11", "memory");
-    __asm__ volatile("syscall" : : "a"(60L), "D"(0L) : "rcx", "r11", "memory");
+    __asm__ volatile("syscall" : : "a"((long)__NR_exit), "D"(0L) : "rcx", "r11", "memory");
+#elif defined(__aarch64__)
+    register long number __asm__("x8") = __NR_write;
+    register long fd __asm__("x0") = 1;
+    register const char* bytes __asm__("x1") = line;
+    register unsigned long size __asm__("x2") = sizeof line - 1;
+    __asm__ volatile("svc #0" : "+r"(fd) : "r"(number), "r"(bytes), "r"(size) : "memory");
+    number = __NR_exit;
+    fd = 0;
+    __asm__ volatile("svc #0" : : "r"(number), "r"(fd) : "memory");
+#elif defined(__riscv)
+    register long number __asm__("a7") = __NR_write;
+    register long fd __asm__("a0") = 1;
+    register const char* bytes __asm__("a1") = line;
+    register unsigned long size __asm__("a2") = sizeof line - 1;
+    __asm__ volatile("ecall" : "+r"(fd) : "r"(number), "r"(bytes), "r"(size) : "memory");
+    number = __NR_exit;
+    fd = 0;
+    __asm__ volatile("ecall" : : "r"(number), "r"(fd) : "memory");
+#else
+#error "the system-call floor knows x86-64, aarch64 and riscv64"
+#endif
     __builtin_unreachable();
 }

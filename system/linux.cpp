@@ -7,12 +7,12 @@
 //   argc, 16-byte aligned, and no return address to go back to. It marks
 //   the outermost frame for debuggers, sets up what the ABI asks before any
 //   compiled code runs, and calls start_program, which never returns;
-// - system_call: the number and up to five arguments in the registers that
-//   syscall(2) names, one instruction, and the result, -4095 to -1 being a
-//   negated errno. The kernel may read or write any memory that an
-//   argument points to;
-// - trap: an instruction that user mode may not run, so that the kernel
-//   kills the process should it ever run on past its exit.
+// - arch::system_call: the number and up to five arguments in the
+//   registers that syscall(2) names, one instruction, and the result,
+//   -4095 to -1 being a negated errno. The kernel may read or write any
+//   memory that an argument points to;
+// - arch::trap: an instruction that user mode may not run, so that the
+//   kernel kills the process should it ever run on past its exit.
 //
 // The numbers are the kernel's own, from <asm/unistd.h>; the layouts and
 // constants below are those every one of these architectures shares.
@@ -26,7 +26,7 @@
 #include <array>
 #include <cstdint>
 
-#if defined(__x86_64__)
+#ifdef __x86_64__
 #include "linux_x86_64.h"
 #elif defined(__aarch64__)
 #include "linux_aarch64.h"
@@ -84,7 +84,7 @@ constexpr long signal_set_size = sizeof(unsigned long); // 64 signals
 void set_action(int signal, unsigned long handler)
 {
     const kernel_sigaction action{.handler = handler, .flags = 0, .restorer_and_mask = {}};
-    system_call(__NR_rt_sigaction, signal, address(&action), 0, signal_set_size);
+    arch::system_call(__NR_rt_sigaction, signal, address(&action), 0, signal_set_size);
 }
 
 // Waits until one of count descriptors is ready, or for milliseconds if
@@ -94,11 +94,11 @@ void set_action(int signal, unsigned long handler)
 long poll(pollfd* descriptors, long count, int milliseconds)
 {
 #ifdef __NR_poll
-    return system_call(__NR_poll, address(descriptors), count, milliseconds);
+    return arch::system_call(__NR_poll, address(descriptors), count, milliseconds);
 #else
     timespec limit{.seconds = milliseconds / 1000, .nanoseconds = (milliseconds % 1000) * 1000000L};
-    return system_call(__NR_ppoll, address(descriptors), count,
-                       milliseconds < 0 ? 0 : address(&limit), 0, 0);
+    return arch::system_call(__NR_ppoll, address(descriptors), count,
+                             milliseconds < 0 ? 0 : address(&limit), 0, 0);
 #endif
 }
 
@@ -108,12 +108,12 @@ namespace os {
 
 long write(int fd, const char* bytes, std::size_t size)
 {
-    return system_call(__NR_write, fd, address(bytes), static_cast<long>(size));
+    return arch::system_call(__NR_write, fd, address(bytes), static_cast<long>(size));
 }
 
 int is_non_blocking(int fd)
 {
-    const long flags = system_call(__NR_fcntl, fd, get_status_flags);
+    const long flags = arch::system_call(__NR_fcntl, fd, get_status_flags);
     return flags < 0 ? static_cast<int>(flags) : static_cast<int>((flags & non_blocking) != 0);
 }
 
@@ -125,12 +125,12 @@ int wait_until_writable(int fd)
 
 void pause_for(int milliseconds) { poll(nullptr, 0, milliseconds); }
 
-int close(int fd) { return static_cast<int>(system_call(__NR_close, fd)); }
+int close(int fd) { return static_cast<int>(arch::system_call(__NR_close, fd)); }
 
 void unblock_signal(int signal)
 {
     const unsigned long set = 1UL << (signal - 1);
-    system_call(__NR_rt_sigprocmask, unblock, address(&set), 0, signal_set_size);
+    arch::system_call(__NR_rt_sigprocmask, unblock, address(&set), 0, signal_set_size);
 }
 
 void ignore_signal(int signal) { set_action(signal, ignore_action); }
@@ -142,9 +142,9 @@ void restore_default_action(int signal) { set_action(signal, default_action); }
 // the call into a signal for a whole process group or for every process.
 void raise_signal(int signal)
 {
-    const long process = system_call(__NR_getpid);
-    const long thread = system_call(__NR_gettid);
-    system_call(__NR_tgkill, process, thread, signal);
+    const long process = arch::system_call(__NR_getpid);
+    const long thread = arch::system_call(__NR_gettid);
+    arch::system_call(__NR_tgkill, process, thread, signal);
 }
 
 // As the C library's _exit: should exit_group be refused (by a seccomp
@@ -152,9 +152,9 @@ void raise_signal(int signal)
 // should that be refused too, the trap ends it.
 void exit_process(int status)
 {
-    system_call(__NR_exit_group, status);
-    system_call(__NR_exit, status);
-    trap();
+    arch::system_call(__NR_exit_group, status);
+    arch::system_call(__NR_exit, status);
+    arch::trap();
 }
 
 // glibc's words, kept in error_messages.h: the message for errno N follows

@@ -21,9 +21,9 @@ _start:
     .size _start, . - _start
 )");
 
-namespace {
+namespace arch {
 
-long system_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0)
+inline long system_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0)
 {
     // NOLINTBEGIN(misc-const-correctness): asm operands, the result written in x0
     register long x8 asm("x8") = number;
@@ -37,11 +37,11 @@ long system_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, lo
     return x0;
 }
 
-[[noreturn]] void trap()
+[[noreturn]] inline void trap()
 {
     for (;;) {
         asm volatile("udf #0");
     }
 }
 
-} // namespace
+} // namespace arch

@@ -27,9 +27,9 @@ _start:
     .size _start, . - _start
 )");
 
-namespace {
+namespace arch {
 
-long system_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0)
+inline long system_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0)
 {
     // NOLINTBEGIN(misc-const-correctness): asm operands, the result written in a0
     register long a7 asm("a7") = number;
@@ -43,11 +43,11 @@ long system_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, lo
     return a0;
 }
 
-[[noreturn]] void trap()
+[[noreturn]] inline void trap()
 {
     for (;;) {
         asm volatile("unimp");
     }
 }
 
-} // namespace
+} // namespace arch

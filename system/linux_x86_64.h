@@ -21,9 +21,9 @@ _start:
     .size _start, . - _start
 )");
 
-namespace {
+namespace arch {
 
-long system_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0)
+inline long system_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0)
 {
     long result = number; // NOLINT(misc-const-correctness): the asm writes the result here
     register long r10 asm("r10") = d; // NOLINT(misc-const-correctness): an asm operand
@@ -35,11 +35,11 @@ long system_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, lo
     return result;
 }
 
-[[noreturn]] void trap()
+[[noreturn]] inline void trap()
 {
     for (;;) {
         asm volatile("hlt");
     }
 }
 
-} // namespace
+} // namespace arch

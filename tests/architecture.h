@@ -15,7 +15,7 @@
 
 namespace architecture {
 
-#if defined(__x86_64__)
+#ifdef __x86_64__
 
 inline constexpr long wait_number = SYS_poll;
 inline constexpr const char* wait_name = "poll";

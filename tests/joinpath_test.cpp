@@ -552,8 +552,10 @@ std::string wait_fails(const char* error)
 
 constexpr const char* would_block =
     R"(write(1, "a/b/c\n", 6) = -1 EAGAIN (Resource temporarily unavailable) (INJECTED))";
-const std::string the_wait =
-    architecture::wait_for_standard_output("1 ([{fd=1, revents=POLLOUT}])");
+std::string the_wait()
+{
+    return architecture::wait_for_standard_output("1 ([{fd=1, revents=POLLOUT}])");
+}
 constexpr const char* no_space = R"(write(1, "a/b/c\n", 6) = -1 ENOSPC (No space left on device))";
 constexpr const char* no_space_diagnostic =
     R"(write(2, "joinpath: write error: No space left on device\n", 47))";
@@ -577,7 +579,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "exit 0",
                       "a/b/c\n",
                       "",
-                      {would_block, the_wait, the_write, the_close},
+                      {would_block, the_wait(), the_write, the_close},
                       non_blocking_pipe_sink},
         // A blocking descriptor says so only once its own time limit has
         // run out (SO_SNDTIMEO): joinpath does not wait on past it.
@@ -941,7 +943,7 @@ TEST(Joinpath, WaitsForAFullNonBlockingPipe)
     EXPECT_EQ(traced_calls(log),
               (std::vector<std::string>{
                   R"(write(1, "a/b/c\n", 6) = -1 EAGAIN (Resource temporarily unavailable))",
-                  the_wait, the_write}));
+                  the_wait(), the_write}));
 }
 
 } // namespace
@@ -974,7 +976,7 @@ TEST(Joinpath, PausesBetweenTriesThatAreReadyInVain)
         R"(write(1, "/c\n", 3) = -1 EAGAIN (Resource temporarily unavailable))";
     expected.insert(expected.end(),
                     {rest_in_vain, ready_in_vain, rest_in_vain, pause(1), ready_in_vain,
-                     rest_in_vain, architecture::pause(2, "0 (Timeout)"), the_wait,
+                     rest_in_vain, architecture::pause(2, "0 (Timeout)"), the_wait(),
                      R"(write(1, "/c\n", 3) = 3)"});
     // The polls before the progress say ready at once, and three after it.
     const std::size_t injected_polls = 1 + (2 * pauses.size()) + 3;
