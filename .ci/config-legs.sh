@@ -45,6 +45,41 @@ leg_cross-aarch64() { cross aarch64 aarch64 no-runtime; }
 leg cross-riscv64 300 direct-layer,compilers "riscv64 from a plain toolchain file: no C runtime, under 8 KiB, run under qemu-user" \
     g++-riscv64-linux-gnu qemu-user
 leg_cross-riscv64() { cross riscv64 riscv64 no-runtime; }
+# The direct layer of each architecture at every optimisation level and
+# with link-time optimisation, under g++ and clang: each build insists on
+# no C runtime, so a function the compiler calls and the layer lacks fails
+# its link, and each makes only its three calls under qemu-user. Not clang
+# with lld for riscv64: Debian 12's lld cannot relax RISC-V code, which
+# its own C library's objects need.
+cross_builds() { # ARCHITECTURE QEMU-SUFFIX CMAKE-ARGUMENTS-OF-EACH-BUILD...
+    local arch=$1 qemu=qemu-$2 build arguments calls
+    shift 2
+    for arguments in "$@"; do
+        build=$(mktemp -d "$scratch/build-$arch.XXXXXX")
+        read -r -a arguments <<<"$arguments"
+        configure "$build" "${arguments[0]}" -G Ninja -DJOINPATH_NO_RUNTIME=ON "${arguments[@]:1}" >/dev/null
+        quietly cmake --build "$build"
+        "$qemu" -strace "$build/joinpath" >"$scratch/line" 2>"$scratch/calls"
+        calls=$(sed -nE 's/^[0-9]+ ([a-z_0-9]+)\(.*/\1/p' "$scratch/calls" | tr '\n' ' ')
+        expect "${arguments[*]}: the line" a/b/c "$(cat "$scratch/line")"
+        expect "${arguments[*]}: the system calls under $qemu" "write close exit_group" "${calls% }"
+    done
+}
+leg cross-toolchains 600 direct-layer,compilers "aarch64 and riscv64 without a C runtime under g++ and clang, at each -O and with LTO" \
+    g++-aarch64-linux-gnu g++-riscv64-linux-gnu clang lld qemu-user
+leg_cross-toolchains() {
+    local arch gcc clang
+    for arch in aarch64 riscv64; do
+        gcc="c++ --toolchain cmake/toolchains/$arch-linux-gnu.cmake"
+        clang="clang++ -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=$arch -DCMAKE_CXX_COMPILER_TARGET=$arch-linux-gnu"
+        cross_builds "$arch" "$arch" "$gcc -DCMAKE_BUILD_TYPE=Debug" "$gcc -DCMAKE_BUILD_TYPE=MinSizeRel" \
+            "$gcc -DCMAKE_BUILD_TYPE=RelWithDebInfo" "$gcc -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON" \
+            "$clang -DCMAKE_BUILD_TYPE=Release" "$clang -DCMAKE_BUILD_TYPE=Debug" \
+            "$clang -DCMAKE_BUILD_TYPE=MinSizeRel"
+    done
+    clang="clang++ -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=aarch64 -DCMAKE_CXX_COMPILER_TARGET=aarch64-linux-gnu"
+    cross_builds aarch64 aarch64 "$clang -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld"
+}
 leg cross-i686 300 compilers "i686 from a plain toolchain file: over the C library, run under qemu-user" \
     g++-i686-linux-gnu qemu-user
 leg_cross-i686() { cross i686 i386 libc-static; }

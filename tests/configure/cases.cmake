@@ -161,7 +161,7 @@ configure_case(own_mistake_in_the_direct_layer
 foreach(arch aarch64 riscv64)
   configure_case(own_mistake_in_the_${arch}_part NEEDS ${arch}-linux-gnu-g++
     ARGS --toolchain ${SOURCE}/cmake/toolchains/${arch}-linux-gnu.cmake
-    EDIT system/linux_${arch}.h "\nnamespace {\n" "\noops\nnamespace {\n"
+    EDIT system/linux_${arch}.h "\nnamespace arch {\n" "\noops\nnamespace arch {\n"
     STATUS 1
     ERROR "joinpath's own sources do not compile without a C runtime (main.cpp and system/linux.cpp):"
     ERROR_MATCHING "    [^\n]*/system/linux_${arch}\\.h:[0-9]+:[0-9]+: error: [^\n]*oops[^\n]*")
