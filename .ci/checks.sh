@@ -254,9 +254,9 @@ JSON
 }
 
 # .ci/run and .ci/leg, on legs of a copy of .ci/ that must fail them: a
-# function not declared, a declaration with no function, a name that is no
-# leg's, a leg that hangs, one that cannot run here, and one whose command
-# fails inside a build.
+# function not declared, a declaration with no function or that is no
+# declaration, a name that is no leg's, a leg that hangs, one that cannot
+# run here, and one whose command fails inside a build.
 leg driver 300 ci "the driver refuses what it must, counts a skip as one, and names a hang and a failed command"
 leg_driver() {
     local tree=$scratch/driver status
@@ -269,6 +269,10 @@ leg skips 60 ci "a leg that cannot run here"
 leg_skips() { skip "there is nothing here to run it on"; }
 leg fails 60 ci "a leg whose build fails"
 leg_fails() { quietly sh -c 'echo "main.cpp:1:1: error: oops" | cat; exit 1'; }
+leg flaky --lock turns 60 paths "a leg that fails until it is fixed, started first"
+leg_flaky() { [ -e "$source_tree/fixed" ] || fail "not fixed yet"; }
+leg later --lock turns 30 paths "a leg that cannot start while the other runs"
+leg_later() { :; }
 LEGS
     must_fail --saying "No leg named no-such-leg" "a leg that is not declared" bash "$tree/.ci/run" no-such-leg
     must_fail --saying "fails: sh -c" "a leg whose build fails" bash "$tree/.ci/run" fails
@@ -281,6 +285,36 @@ LEGS
     # command line does not match.
     ! grep -qsE "hanging i[n] $tree" /proc/[0-9]*/cmdline || fail "a process of the hung leg was left running"
 
+    # A kept scratch directory stays, named, under .ci/run and under ctest.
+    local kept
+    JOINPATH_CI_KEEP=1 must_fail --saying "Kept, as JOINPATH_CI_KEEP asks:" "a failed leg whose scratch is kept" \
+        bash "$tree/.ci/run" fails
+    kept=$(sed -n 's/^  fails: //p' "$scratch/must-fail.log")
+    [ -d "${kept:-/nonexistent}" ] || fail "the kept scratch directory is not there: ${kept:-none named}"
+    rm -rf "$kept"
+    JOINPATH_CI_KEEP=1 must_fail --saying "its scratch directory is kept: " "a failed leg under ctest, kept" \
+        ctest --test-dir "$tree/build-ci" -R '^fails$' --output-on-failure
+    kept=$(sed -n 's/^+ leg fails: its scratch directory is kept: //p' "$scratch/must-fail.log")
+    [ -d "${kept:-/nonexistent}" ] || fail "under ctest, the kept scratch directory is not there: ${kept:-none named}"
+    rm -rf "$kept"
+
+    # A label selects the legs that bear it whole, and one that none bears
+    # is refused; a run stopped by a failure, once fixed, is finished by
+    # --rerun-failed, which runs the leg that failed and the one that never
+    # started, and no other.
+    expect "the legs labelled fixture" "hangs skips fails flaky later" \
+        "$(bash "$tree/.ci/run" -L fixture --list | awk '{ print $1 }' | tr '\n' ' ' | sed 's/ $//')"
+    must_fail --saying "No leg bears the label fixtur" "a part of a label" bash "$tree/.ci/run" -L fixtur
+    must_fail --saying "flaky: not fixed yet" "a run stopped by a failure" bash "$tree/.ci/run" flaky later skips
+    ! matches -E 'Test +#[0-9]+: later ' "$scratch/must-fail.log" || fail "a leg started after the failure"
+    touch "$tree/fixed"
+    logged "$scratch/rerun.log" bash "$tree/.ci/run" --rerun-failed
+    matches -E '^100% tests passed, 0 tests failed out of 2$' "$scratch/rerun.log" ||
+        fail "--rerun-failed did not run the two legs that had not passed"
+    matches -E 'Test +#[0-9]+: later ' "$scratch/rerun.log" || fail "--rerun-failed did not run the leg never started"
+    logged "$scratch/rerun.log" bash "$tree/.ci/run" --rerun-failed
+    matches -F 'none to run again' "$scratch/rerun.log" || fail "--rerun-failed after a run that passed ran legs"
+
     logged "$scratch/skips.log" bash "$tree/.ci/run" skips
     matches -E '^[0-9]+% tests passed, 0 tests failed out of 1$' "$scratch/skips.log" ||
         fail "a skipped leg was not counted by ctest"
@@ -289,6 +323,25 @@ LEGS
         fail "the JUnit report does not give the reason for the skip"
     [ -z "$(find "$TMPDIR" -mindepth 1 -maxdepth 1)" ] ||
         fail "the runs left scratch behind: $(find "$TMPDIR" -mindepth 1 -maxdepth 1)"
+
+    # Declarations that are refused, each in a copy of its own, naming the
+    # leg and the word.
+    local declaration refusal copy=$scratch/declarations
+    while IFS='|' read -r declaration refusal; do
+        rm -rf "$copy"
+        mkdir -p "$copy"
+        cp -a "$source_tree/.ci" "$copy/.ci"
+        printf '%s\nleg_typo() { :; }\n' "$declaration" >"$copy/.ci/fixture.sh"
+        must_fail --saying "$refusal" "the declaration $declaration" bash "$copy/.ci/run" --list
+    done <<'DECLARATIONS'
+leg typo --core 1 60 ci "an option misspelt"|leg typo: no such option: --core
+leg typo 60 direct-layr,ci "a label misspelt"|leg typo: no such label: direct-layr
+leg typo sixty ci "a limit in words"|leg typo: the time limit is no number of seconds: sixty
+leg typo --cores two 60 ci "cores in words"|leg typo: --cores takes a number of cores, not: two
+leg typo 60 ci|leg typo: a declaration needs a time limit, labels and a proof
+leg "" 60 ci "no name"|leg (no name): a leg needs a name of its own
+leg checks 60 ci "a name taken"|leg checks: a leg needs a name of its own
+DECLARATIONS
 
     echo 'leg_undeclared() { :; }' >>"$tree/.ci/fixture.sh"
     must_fail --saying "a function, not declared: undeclared" "a function that is not declared" \

@@ -8,13 +8,14 @@
 #   leg NAME [--lock RESOURCE] [--cores N] LIMIT LABELS PROOF PACKAGE...
 #
 # LIMIT is its time limit in seconds, a few times its usual length on two
-# cores; LABELS, separated by commas, what it covers (direct-layer, suite,
-# configuration, packaging, documents, compilers, paths, lint, ci), to
-# which the name of its phase's file is added; PROOF what it proves, in a
-# line; the PACKAGEs those it needs beyond the ones every leg needs. Legs
-# declaring the same RESOURCE never run at the same time. A leg counts as
-# two of ctest's jobs, as it builds with every core, or as N: one for a
-# leg that waits mostly on the network and the disk.
+# cores; LABELS, separated by commas, what it covers, each one of
+# covered_labels below, to which the name of its phase's file is added;
+# PROOF what it proves, in a line; the PACKAGEs those it needs beyond the
+# ones every leg needs. Legs declaring the same RESOURCE never run at the
+# same time. A leg counts as two of ctest's jobs, as it builds with every
+# core, or as N: one for a leg that waits mostly on the network and the
+# disk. A declaration that is none of this is refused, naming the leg and
+# the word.
 
 source_tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -25,21 +26,43 @@ suite=(libgtest-dev groff-base util-linux)
 # shellcheck source=tools-say.bash
 . "$source_tree/.ci/tools-say.bash"
 
+# What a leg may cover, the labels its declaration may name.
+covered_labels=(direct-layer suite configuration packaging documents compilers paths lint ci)
+
 legs=()
 declare -A proves needs limits labels locks processors
+refused=()
 leg() {
-    local name=$1 phase
+    local name=${1-} phase label
     shift
+    if [ -z "$name" ] || [[ $name == -* ]] || [ -n "${proves[$name]+declared}" ]; then
+        refused+=("leg ${name:-(no name)}: a leg needs a name of its own, first")
+        return
+    fi
     processors[$name]=2
-    while [[ $1 == --* ]]; do
+    while [[ ${1-} == --* ]]; do
         case $1 in
-        --lock) locks[$name]=$2 ;;
-        --cores) processors[$name]=$2 ;;
+        --lock) locks[$name]=${2-} ;;
+        --cores) processors[$name]=${2-} ;;
+        *)
+            refused+=("leg $name: no such option: $1")
+            ;;
         esac
-        shift 2
+        shift 2 || shift
     done
     phase=$(basename "${BASH_SOURCE[1]}" .sh)
     legs+=("$name")
+    if (($# < 3)) || [ -z "$2" ] || [ -z "$3" ]; then
+        refused+=("leg $name: a declaration needs a time limit, labels and a proof, not: $*")
+        return
+    fi
+    [[ $1 =~ ^[1-9][0-9]*$ ]] || refused+=("leg $name: the time limit is no number of seconds: $1")
+    [[ ${processors[$name]} =~ ^[1-9][0-9]*$ ]] ||
+        refused+=("leg $name: --cores takes a number of cores, not: ${processors[$name]}")
+    for label in ${2//,/ }; do
+        [[ " ${covered_labels[*]} " == *" $label "* ]] ||
+            refused+=("leg $name: no such label: $label (the labels: ${covered_labels[*]})")
+    done
     limits[$name]=$1
     labels[$name]=$phase,$2
     proves[$name]=$3
@@ -50,6 +73,10 @@ for phase in "$source_tree"/.ci/*.sh; do
     # shellcheck source=/dev/null
     . "$phase"
 done
+if ((${#refused[@]})); then
+    printf '%s\n' "${refused[@]}" >&2
+    exit 2
+fi
 
 # Every function leg_NAME is a declared leg, and every leg has its function.
 declared=$(printf '%s\n' "${legs[@]}" | sort)

@@ -6,9 +6,10 @@
 # it runs cannot be the first process of a PID namespace.
 
 # DEBIAN-ARCH SUITE DIRECTORY: a private apt state in DIRECTORY for Debian's
-# SUITE on DEBIAN-ARCH, from the mirror apt uses here, updated. Its lists,
-# its archive and its empty dpkg database are its own: nothing is
-# installed, and the host's apt, its lock and its dpkg are left alone.
+# SUITE on DEBIAN-ARCH, from the mirror apt uses here, updated; the options
+# that select it are foreign_apt_options. Its lists, its archive and its
+# empty dpkg database are its own: nothing is installed, and the host's
+# apt, its lock and its dpkg are left alone.
 foreign_apt_state() {
     local arch=$1 suite=$2 state=$3
     mkdir -p "$state/etc" "$state/lists/partial" "$state/archives/partial"
@@ -22,16 +23,17 @@ foreign_apt_state() {
         -o "APT::Architecture=$arch" -o "APT::Architectures::=$arch" -o APT::Sandbox::User=root)
     logged "$scratch/apt-update.log" apt-get "${foreign_apt_options[@]}" -q update >/dev/null
 }
-# The packages a VM needs for the suite, their dependencies too, fetched
-# into the private state's archive, and that architecture's kernel,
-# unpacked in DIRECTORY/boot, the program to boot in DIRECTORY/kernel.
-foreign_packages() { # DIRECTORY PACKAGE...
+# DIRECTORY PACKAGE...: the packages a VM needs, their dependencies too,
+# fetched into the private state's archive, and the kernel of the
+# architecture foreign_arch names, as DIRECTORY/kernel.
+foreign_packages() {
     local state=$1 kernel
     shift
     logged "$scratch/apt-fetch.log" apt-get "${foreign_apt_options[@]}" -q -y --no-install-recommends \
         --download-only install "$@" >/dev/null
-    # The image alone, not what installing it would pull in (an initramfs
-    # generator, and the modules it holds, which the VM does without).
+    # The image's package alone, without what installing it would pull in
+    # (an initramfs generator and its tools), and of it the kernel alone:
+    # the VM loads no module.
     kernel=$(apt-cache "${foreign_apt_options[@]}" depends "linux-image-$foreign_arch" |
         sed -n 's/^ *Depends: \(linux-image-[0-9][^ ]*\)$/\1/p' | head -n 1)
     [ -n "$kernel" ] || fail "linux-image-$foreign_arch names no kernel image"
