@@ -187,7 +187,7 @@ must_fail() { # [--saying TEXT] WHAT COMMAND...
 }
 # The shared checks above, each on an input that must fail it, and on its
 # like that must pass, so that a failure is for what it is there to catch.
-leg checks 120 ci "the shared checks fail on what they are there to catch"
+leg checks 120 ci,quick "the shared checks fail on what they are there to catch"
 leg_checks() {
     local fake=$scratch/fake
     mkdir -p "$fake/CMakeFiles/joinpath.dir"
@@ -257,7 +257,7 @@ JSON
 # function not declared, a declaration with no function or that is no
 # declaration, a name that is no leg's, a leg that hangs, one that cannot
 # run here, and one whose command fails inside a build.
-leg driver 300 ci "the driver refuses what it must, counts a skip as one, and names a hang and a failed command"
+leg driver 300 ci,quick "the driver refuses what it must, counts a skip as one, and names a hang and a failed command"
 leg_driver() {
     local tree=$scratch/driver status
     mkdir -p "$tree"
@@ -356,7 +356,7 @@ DECLARATIONS
 
 # CI's own scripts, at shellcheck's default severity: each check disabled
 # is named beside its line, with its reason.
-leg shellcheck 120 ci,lint "shellcheck finds nothing in .ci/" shellcheck
+leg shellcheck 120 ci,lint,quick "shellcheck finds nothing in .ci/" shellcheck
 leg_shellcheck() {
     echo "+ $(shellcheck --version | sed -n 's/^version: /shellcheck /p')"
     # .ci/.shellcheckrc has it follow what each script sources.

@@ -26,8 +26,10 @@ suite=(libgtest-dev groff-base util-linux)
 # shellcheck source=tools-say.bash
 . "$source_tree/.ci/tools-say.bash"
 
-# What a leg may cover, the labels its declaration may name.
-covered_labels=(direct-layer suite configuration packaging documents compilers paths lint ci)
+# What a leg may cover, the labels its declaration may name. quick marks
+# the legs to run before a commit: together, in a few minutes, they see
+# most faults of every kind, each in a build of its own.
+covered_labels=(direct-layer suite configuration packaging documents compilers paths lint ci quick)
 
 legs=()
 declare -A proves needs limits labels locks processors

@@ -108,7 +108,7 @@ leg_readme() {
 }
 
 # Started as make and Ninja start it: through the test target.
-leg gcc-debug 600 direct-layer,suite,compilers "g++ Debug; the suite through the test target, with Makefiles" make "${suite[@]}"
+leg gcc-debug 600 direct-layer,suite,compilers,quick "g++ Debug; the suite through the test target, with Makefiles" make "${suite[@]}"
 leg_gcc-debug() {
     runner=target generator="Unix Makefiles" \
         build_and_test gcc-debug g++ no-runtime -z,noseparate-code 1 -DCMAKE_BUILD_TYPE=Debug
@@ -146,7 +146,7 @@ leg_fedora() {
     check_no_runtime_hardening "$scratch/build-fedora/joinpath"
 }
 # Started from a parent that ignored every signal it could.
-leg clang-release 600 direct-layer,suite,compilers "the default clang; the suite from a parent that ignored every signal" \
+leg clang-release 600 direct-layer,suite,compilers,quick "the default clang; the suite from a parent that ignored every signal" \
     clang "${suite[@]}"
 leg_clang-release() {
     runner=ignored build_and_test clang-release clang++ no-runtime -z,noseparate-code 1 -DCMAKE_BUILD_TYPE=Release
@@ -278,7 +278,7 @@ leg_clang-lto-lld() {
 }
 # lld cannot read g++'s objects for link-time optimisation, so nothing
 # links: configuration refuses, in words that say what would work.
-leg gcc-lto-lld 300 configuration "g++'s link-time optimisation with lld: configuration's refusal (its configure case)" \
+leg gcc-lto-lld 300 configuration,quick "g++'s link-time optimisation with lld: configuration's refusal (its configure case)" \
     lld "${suite[@]}"
 leg_gcc-lto-lld() { configure_cases '^configure\.gcc_lto_with_lld_refused$'; }
 
