@@ -200,6 +200,9 @@ leg_checks() {
         quietly sh -c 'exit 3'
     must_fail --saying "failed with status 1" "configure, of a configuration that fails," \
         configure "$fake/never" c++ -DJOINPATH_NO_RUNTIME=sometimes
+    must_fail "must_fail, of a failure that does not say the words," \
+        must_fail --saying "words it never says" "a command that fails" sh -c 'echo other words; exit 1'
+    must_fail "must_fail, of a command that passes," must_fail "a command that passes" true
 
     # Programs of every layer and of none: over the C library, linked
     # statically and dynamically; without it, making other system calls
@@ -255,38 +258,57 @@ JSON
 
 # .ci/run and .ci/leg, on legs of a copy of .ci/ that must fail them: a
 # function not declared, a declaration with no function or that is no
-# declaration, a name that is no leg's, a leg that hangs, one that cannot
-# run here, and one whose command fails inside a build.
+# declaration, a name that is no leg's, a leg that hangs and ignores
+# SIGTERM, one that cannot run here, one whose command fails inside a
+# build, and one that fails silently after a check that must fail; and
+# what .ci/run is given to run: names, labels, and the legs a stopped run
+# did not pass.
 leg driver 300 ci,quick "the driver refuses what it must, counts a skip as one, and names a hang and a failed command"
 leg_driver() {
-    local tree=$scratch/driver status
+    local tree=$scratch/driver kept
     mkdir -p "$tree"
     cp -a "$source_tree/.ci" "$tree/.ci"
     cat >"$tree/.ci/fixture.sh" <<'LEGS'
-leg hangs 3 ci "a leg that never ends"
-leg_hangs() { (exec -a "hanging in $source_tree" sleep infinity); }
+leg hangs 3 ci "a leg that never ends, and ignores SIGTERM"
+leg_hangs() { trap '' TERM; touch "$source_tree/hang-started"; (exec -a "hanging in $source_tree" sleep infinity); }
 leg skips 60 ci "a leg that cannot run here"
 leg_skips() { skip "there is nothing here to run it on"; }
 leg fails 60 ci "a leg whose build fails"
 leg_fails() { quietly sh -c 'echo "main.cpp:1:1: error: oops" | cat; exit 1'; }
+leg fails-not 60 ci "a leg whose name begins as another's"
+leg_fails-not() { :; }
+leg silent 60 ci "a leg that fails without a word, after a check that had to fail"
+leg_silent() { must_fail "a command that fails" false; false; }
 leg flaky --lock turns 60 paths "a leg that fails until it is fixed, started first"
 leg_flaky() { [ -e "$source_tree/fixed" ] || fail "not fixed yet"; }
 leg later --lock turns 30 paths "a leg that cannot start while the other runs"
 leg_later() { :; }
 LEGS
-    must_fail --saying "No leg named no-such-leg" "a leg that is not declared" bash "$tree/.ci/run" no-such-leg
+    refused "No leg named no-such-leg" bash "$tree/.ci/run" no-such-leg
+    refused "No leg named " bash "$tree/.ci/run" ""
+    refused "No option --lsit" bash "$tree/.ci/run" --lsit
+
+    # A failed command is named, its own output shown, and only the leg
+    # named runs, not one whose name begins as its does.
     must_fail --saying "fails: sh -c" "a leg whose build fails" bash "$tree/.ci/run" fails
     ! matches 'stopped by' "$scratch/must-fail.log" || fail "the failed build was not the command named"
+    matches -F 'main.cpp:1:1: error: oops' "$scratch/must-fail.log" || fail "the failed build's output was not shown"
+    matches -E ' tests failed out of 1$' "$scratch/must-fail.log" || fail "more legs ran than the one named"
+    matches -F 'RESOURCE_LOCK turns' "$tree/build-ci/CTestTestfile.cmake" ||
+        fail "the legs' ctest file holds no lock of theirs"
+    matches -F 'LABELS "fixture;ci"' "$tree/build-ci/CTestTestfile.cmake" ||
+        fail "the legs' ctest file does not give a leg its phase's label"
+    must_fail --saying "silent: stopped by: false" "a leg that fails without a word" bash "$tree/.ci/run" silent
 
     SECONDS=0
     must_fail --saying "hangs: stopped at its time limit, 3 s" "a leg that hangs" bash "$tree/.ci/run" hangs
-    ((SECONDS < 60)) || fail "the hung leg was stopped after $SECONDS s, not at its limit"
+    ((SECONDS < 90)) || fail "the hung leg was stopped after $SECONDS s, not at its limit"
+    [ -e "$tree/hang-started" ] || fail "the hung leg never started, so nothing shows it was stopped"
     # Read from /proc, and matched by a pattern that this grep's own
     # command line does not match.
     ! grep -qsE "hanging i[n] $tree" /proc/[0-9]*/cmdline || fail "a process of the hung leg was left running"
 
     # A kept scratch directory stays, named, under .ci/run and under ctest.
-    local kept
     JOINPATH_CI_KEEP=1 must_fail --saying "Kept, as JOINPATH_CI_KEEP asks:" "a failed leg whose scratch is kept" \
         bash "$tree/.ci/run" fails
     kept=$(sed -n 's/^  fails: //p' "$scratch/must-fail.log")
@@ -302,9 +324,12 @@ LEGS
     # is refused; a run stopped by a failure, once fixed, is finished by
     # --rerun-failed, which runs the leg that failed and the one that never
     # started, and no other.
-    expect "the legs labelled fixture" "hangs skips fails flaky later" \
+    expect "the legs labelled paths, of the fixture" "flaky later" \
+        "$(bash "$tree/.ci/run" -L fixture -L paths --list | awk '$2 ~ /^fixture,paths$/ { print $1 }' |
+            tr '\n' ' ' | sed 's/ $//')"
+    expect "the legs labelled fixture" "hangs skips fails fails-not silent flaky later" \
         "$(bash "$tree/.ci/run" -L fixture --list | awk '{ print $1 }' | tr '\n' ' ' | sed 's/ $//')"
-    must_fail --saying "No leg bears the label fixtur" "a part of a label" bash "$tree/.ci/run" -L fixtur
+    refused "No leg bears the label fixtur" bash "$tree/.ci/run" -L fixtur
     must_fail --saying "flaky: not fixed yet" "a run stopped by a failure" bash "$tree/.ci/run" flaky later skips
     ! matches -E 'Test +#[0-9]+: later ' "$scratch/must-fail.log" || fail "a leg started after the failure"
     touch "$tree/fixed"
@@ -315,12 +340,16 @@ LEGS
     logged "$scratch/rerun.log" bash "$tree/.ci/run" --rerun-failed
     matches -F 'none to run again' "$scratch/rerun.log" || fail "--rerun-failed after a run that passed ran legs"
 
+    # A skip is counted as one, with its reason and no other word, and
+    # neither .ci/run nor ctest alone leaves a scratch directory behind.
     logged "$scratch/skips.log" bash "$tree/.ci/run" skips
     matches -E '^[0-9]+% tests passed, 0 tests failed out of 1$' "$scratch/skips.log" ||
         fail "a skipped leg was not counted by ctest"
     matches -E '[0-9]+ - skips \(Skipped\)$' "$scratch/skips.log" || fail "the skipped leg was not counted skipped"
+    ! matches -F 'stopped by' "$tree/build-ci/legs.xml" || fail "the skipped leg was said to be stopped by a command"
     matches -F 'there is nothing here to run it on' "$tree/build-ci/legs.xml" ||
         fail "the JUnit report does not give the reason for the skip"
+    logged "$scratch/ctest-skips.log" env -u JOINPATH_CI_SCRATCH ctest --test-dir "$tree/build-ci" -R '^skips$'
     [ -z "$(find "$TMPDIR" -mindepth 1 -maxdepth 1)" ] ||
         fail "the runs left scratch behind: $(find "$TMPDIR" -mindepth 1 -maxdepth 1)"
 
@@ -332,7 +361,7 @@ LEGS
         mkdir -p "$copy"
         cp -a "$source_tree/.ci" "$copy/.ci"
         printf '%s\nleg_typo() { :; }\n' "$declaration" >"$copy/.ci/fixture.sh"
-        must_fail --saying "$refusal" "the declaration $declaration" bash "$copy/.ci/run" --list
+        refused "$refusal" bash "$copy/.ci/run" --list
     done <<'DECLARATIONS'
 leg typo --core 1 60 ci "an option misspelt"|leg typo: no such option: --core
 leg typo 60 direct-layr,ci "a label misspelt"|leg typo: no such label: direct-layr
@@ -344,14 +373,19 @@ leg checks 60 ci "a name taken"|leg checks: a leg needs a name of its own
 DECLARATIONS
 
     echo 'leg_undeclared() { :; }' >>"$tree/.ci/fixture.sh"
-    must_fail --saying "a function, not declared: undeclared" "a function that is not declared" \
-        bash "$tree/.ci/run" --list
+    refused "a function, not declared: undeclared" bash "$tree/.ci/run" --list
     echo 'leg undefined 60 ci "a leg with no function"' >>"$tree/.ci/fixture.sh"
-    must_fail --saying "declared, with no function: undefined" "a leg with no function" \
-        bash "$tree/.ci/run" --list
-    status=0
-    bash "$tree/.ci/run" --list >/dev/null 2>&1 || status=$?
-    expect "the status of a refusal" 2 "$status"
+    refused "declared, with no function: undefined" bash "$tree/.ci/run" --list
+}
+# WORDS COMMAND...: COMMAND is refused, as the driver refuses what it is
+# given: with status 2, saying WORDS.
+refused() {
+    local words=$1 status=0
+    shift
+    "$@" >"$scratch/refused.log" 2>&1 || status=$?
+    expect "the status of $* (a refusal)" 2 "$status"
+    matches -F -- "$words" "$scratch/refused.log" ||
+        fail "$* was refused without saying \"$words\": $(cat "$scratch/refused.log")"
 }
 
 # CI's own scripts, at shellcheck's default severity: each check disabled
