@@ -263,7 +263,7 @@ JSON
 # build, and one that fails silently after a check that must fail; and
 # what .ci/run is given to run: names, labels, and the legs a stopped run
 # did not pass.
-leg driver 300 ci,quick "the driver refuses what it must, counts a skip as one, and names a hang and a failed command"
+leg driver 300 ci "the driver refuses what it must, counts a skip as one, and names a hang and a failed command"
 leg_driver() {
     local tree=$scratch/driver kept
     mkdir -p "$tree"

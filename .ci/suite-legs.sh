@@ -146,7 +146,7 @@ leg_fedora() {
     check_no_runtime_hardening "$scratch/build-fedora/joinpath"
 }
 # Started from a parent that ignored every signal it could.
-leg clang-release 600 direct-layer,suite,compilers,quick "the default clang; the suite from a parent that ignored every signal" \
+leg clang-release 600 direct-layer,suite,compilers "the default clang; the suite from a parent that ignored every signal" \
     clang "${suite[@]}"
 leg_clang-release() {
     runner=ignored build_and_test clang-release clang++ no-runtime -z,noseparate-code 1 -DCMAKE_BUILD_TYPE=Release
