@@ -39,7 +39,7 @@ cross() { # ARCHITECTURE QEMU-SUFFIX LAYER
     rm "$scratch/fifo"
     expect "a broken pipe with SIGPIPE ignored" "$((128 + $(kill -l PIPE)))" "$status"
 }
-leg cross-aarch64 300 direct-layer,compilers,quick "aarch64 from a plain toolchain file: no C runtime, under 8 KiB, run under qemu-user" \
+leg cross-aarch64 300 direct-layer,compilers "aarch64 from a plain toolchain file: no C runtime, under 8 KiB, run under qemu-user" \
     g++-aarch64-linux-gnu qemu-user
 leg_cross-aarch64() { cross aarch64 aarch64 no-runtime; }
 leg cross-riscv64 300 direct-layer,compilers "riscv64 from a plain toolchain file: no C runtime, under 8 KiB, run under qemu-user" \
