@@ -394,5 +394,5 @@ leg shellcheck 120 ci,lint,quick "shellcheck finds nothing in .ci/" shellcheck
 leg_shellcheck() {
     echo "+ $(shellcheck --version | sed -n 's/^version: /shellcheck /p')"
     # .ci/.shellcheckrc has it follow what each script sources.
-    shellcheck .ci/run .ci/leg .ci/*.sh .ci/*.bash .ci/doc-script
+    shellcheck .ci/run .ci/leg .ci/*.sh .ci/*.bash .ci/doc-script .ci/vm-init
 }
