@@ -8,8 +8,14 @@
 # under 8 KiB stripped, in one segment, making no call but the write, the
 # close and the exit; over the C library elsewhere. The suite itself runs
 # natively, in the vm- legs.
+# QEMU PROGRAM: the system calls that PROGRAM makes under qemu-user, one
+# line; what it writes is left in $scratch/line.
+calls_under() {
+    "$1" -strace "$2" >"$scratch/line" 2>"$scratch/calls"
+    sed -nE 's/^[0-9]+ ([a-z_0-9]+)\(.*/\1/p' "$scratch/calls" | tr '\n' ' ' | sed 's/ $//'
+}
 cross() { # ARCHITECTURE QEMU-SUFFIX LAYER
-    local arch=$1 build=$scratch/build-$1 qemu=qemu-$2 layer=$3 status errors reader writer program calls
+    local arch=$1 build=$scratch/build-$1 qemu=qemu-$2 layer=$3 status errors reader writer program
     program=$build/joinpath
     configure "$build" c++ -G Ninja --toolchain "cmake/toolchains/$arch-linux-gnu.cmake"
     quietly cmake --build "$build"
@@ -18,9 +24,7 @@ cross() { # ARCHITECTURE QEMU-SUFFIX LAYER
         (($(stat -c %s "$scratch/stripped") < 8192)) ||
             fail "stripped, the program is $(stat -c %s "$scratch/stripped") bytes, not under 8 KiB"
         expect "loadable segments" 1 "$(loadable_segments "$program")"
-        "$qemu" -strace "$program" >/dev/null 2>"$scratch/calls"
-        calls=$(sed -nE 's/^[0-9]+ ([a-z_0-9]+)\(.*/\1/p' "$scratch/calls" | tr '\n' ' ')
-        expect "the system calls under $qemu" "write close exit_group" "${calls% }"
+        expect "the system calls under $qemu" "write close exit_group" "$(calls_under "$qemu" "$program")"
     else
         check_layer "$build" "$layer"
     fi
@@ -52,17 +56,16 @@ leg_cross-riscv64() { cross riscv64 riscv64 no-runtime; }
 # with lld for riscv64: Debian 12's lld cannot relax RISC-V code, which
 # its own C library's objects need.
 cross_builds() { # ARCHITECTURE QEMU-SUFFIX CMAKE-ARGUMENTS-OF-EACH-BUILD...
-    local arch=$1 qemu=qemu-$2 build arguments calls
+    local arch=$1 qemu=qemu-$2 build arguments
     shift 2
     for arguments in "$@"; do
         build=$(mktemp -d "$scratch/build-$arch.XXXXXX")
         read -r -a arguments <<<"$arguments"
         configure "$build" "${arguments[0]}" -G Ninja -DJOINPATH_NO_RUNTIME=ON "${arguments[@]:1}" >/dev/null
         quietly cmake --build "$build"
-        "$qemu" -strace "$build/joinpath" >"$scratch/line" 2>"$scratch/calls"
-        calls=$(sed -nE 's/^[0-9]+ ([a-z_0-9]+)\(.*/\1/p' "$scratch/calls" | tr '\n' ' ')
+        expect "${arguments[*]}: the system calls under $qemu" "write close exit_group" \
+            "$(calls_under "$qemu" "$build/joinpath")"
         expect "${arguments[*]}: the line" a/b/c "$(cat "$scratch/line")"
-        expect "${arguments[*]}: the system calls under $qemu" "write close exit_group" "${calls% }"
     done
 }
 leg cross-toolchains 600 direct-layer,compilers "aarch64 and riscv64 without a C runtime under g++ and clang, at each -O and with LTO" \
