@@ -263,13 +263,14 @@ JSON
 # build, and one that fails silently after a check that must fail; and
 # what .ci/run is given to run: names, labels, and the legs a stopped run
 # did not pass.
-leg driver 300 ci "the driver refuses what it must, counts a skip as one, and names a hang and a failed command"
+leg driver 600 ci "the driver refuses what it must, counts a skip as one, and names a hang and a failed command"
 leg_driver() {
     local tree=$scratch/driver kept
     mkdir -p "$tree"
     cp -a "$source_tree/.ci" "$tree/.ci"
+    cp "$source_tree/CMakePresets.json" "$tree/"
     cat >"$tree/.ci/fixture.sh" <<'LEGS'
-leg hangs 3 ci "a leg that never ends, and ignores SIGTERM"
+leg hangs 15 ci "a leg that never ends, and ignores SIGTERM"
 leg_hangs() { trap '' TERM; touch "$source_tree/hang-started"; (exec -a "hanging in $source_tree" sleep infinity); }
 leg skips 60 ci "a leg that cannot run here"
 leg_skips() { skip "there is nothing here to run it on"; }
@@ -294,14 +295,15 @@ LEGS
     ! matches 'stopped by' "$scratch/must-fail.log" || fail "the failed build was not the command named"
     matches -F 'main.cpp:1:1: error: oops' "$scratch/must-fail.log" || fail "the failed build's output was not shown"
     matches -E ' tests failed out of 1$' "$scratch/must-fail.log" || fail "more legs ran than the one named"
-    matches -F 'RESOURCE_LOCK turns' "$tree/build-ci/CTestTestfile.cmake" ||
-        fail "the legs' ctest file holds no lock of theirs"
-    matches -F 'LABELS "fixture;ci"' "$tree/build-ci/CTestTestfile.cmake" ||
-        fail "the legs' ctest file does not give a leg its phase's label"
+    legs_ctest "$tree" --show-only=json-v1 | tr -d ' \n' >"$scratch/legs.json"
+    matches -F '"name":"RESOURCE_LOCK","value":["turns"]' "$scratch/legs.json" ||
+        fail "ctest does not hold the legs' lock, as ctest --preset ci --show-only=json-v1 shows"
+    matches -F '"name":"LABELS","value":["ci","fixture"]' "$scratch/legs.json" ||
+        fail "ctest does not give a leg its phase's label, as ctest --preset ci --show-only=json-v1 shows"
     must_fail --saying "silent: stopped by: false" "a leg that fails without a word" bash "$tree/.ci/run" silent
 
     SECONDS=0
-    must_fail --saying "hangs: stopped at its time limit, 3 s" "a leg that hangs" bash "$tree/.ci/run" hangs
+    must_fail --saying "hangs: stopped at its time limit, 15 s" "a leg that hangs" bash "$tree/.ci/run" hangs
     ((SECONDS < 90)) || fail "the hung leg was stopped after $SECONDS s, not at its limit"
     [ -e "$tree/hang-started" ] || fail "the hung leg never started, so nothing shows it was stopped"
     # Read from /proc, and matched by a pattern that this grep's own
@@ -314,8 +316,11 @@ LEGS
     kept=$(sed -n 's/^  fails: //p' "$scratch/must-fail.log")
     [ -d "${kept:-/nonexistent}" ] || fail "the kept scratch directory is not there: ${kept:-none named}"
     rm -rf "$kept"
+    # ctest's preset shows a failed leg's output, as .ci/run does.
     JOINPATH_CI_KEEP=1 must_fail --saying "its scratch directory is kept: " "a failed leg under ctest, kept" \
-        ctest --test-dir "$tree/build-ci" -R '^fails$' --output-on-failure
+        legs_ctest "$tree" -R '^fails$'
+    matches -F 'main.cpp:1:1: error: oops' "$scratch/must-fail.log" ||
+        fail "ctest's preset did not show the failed leg's output"
     kept=$(sed -n 's/^+ leg fails: its scratch directory is kept: //p' "$scratch/must-fail.log")
     [ -d "${kept:-/nonexistent}" ] || fail "under ctest, the kept scratch directory is not there: ${kept:-none named}"
     rm -rf "$kept"
@@ -330,6 +335,8 @@ LEGS
     expect "the legs labelled fixture" "hangs skips fails fails-not silent flaky later" \
         "$(bash "$tree/.ci/run" -L fixture --list | awk '{ print $1 }' | tr '\n' ' ' | sed 's/ $//')"
     refused "No leg bears the label fixtur" bash "$tree/.ci/run" -L fixtur
+    must_fail --saying "No tests were found" "ctest's preset, with a label no leg bears," \
+        legs_ctest "$tree" -L no-such-label
     must_fail --saying "flaky: not fixed yet" "a run stopped by a failure" bash "$tree/.ci/run" flaky later skips
     ! matches -E 'Test +#[0-9]+: later ' "$scratch/must-fail.log" || fail "a leg started after the failure"
     touch "$tree/fixed"
@@ -349,7 +356,7 @@ LEGS
     ! matches -F 'stopped by' "$tree/build-ci/legs.xml" || fail "the skipped leg was said to be stopped by a command"
     matches -F 'there is nothing here to run it on' "$tree/build-ci/legs.xml" ||
         fail "the JUnit report does not give the reason for the skip"
-    logged "$scratch/ctest-skips.log" env -u JOINPATH_CI_SCRATCH ctest --test-dir "$tree/build-ci" -R '^skips$'
+    (unset JOINPATH_CI_SCRATCH && logged "$scratch/ctest-skips.log" legs_ctest "$tree" -R '^skips$')
     [ -z "$(find "$TMPDIR" -mindepth 1 -maxdepth 1)" ] ||
         fail "the runs left scratch behind: $(find "$TMPDIR" -mindepth 1 -maxdepth 1)"
 
@@ -372,11 +379,31 @@ leg "" 60 ci "no name"|leg (no name): a leg needs a name of its own
 leg checks 60 ci "a name taken"|leg checks: a leg needs a name of its own
 DECLARATIONS
 
+    # A label that is part of another, which ctest -L would take for both.
+    rm -rf "$copy"
+    mkdir -p "$copy"
+    cp -a "$source_tree/.ci" "$copy/.ci"
+    printf 'leg typo 60 ci "a phase whose name holds a label"\nleg_typo() { :; }\n' >"$copy/.ci/lint-more.sh"
+    refused "the label lint is part of the label lint-more" bash "$copy/.ci/run" --list
+
+    # ctest reads the declarations anew: a leg declared since .ci/run made
+    # build-ci/ runs under ctest, and a declaration refused fails it.
+    printf 'leg added 60 ci "a leg declared since"\nleg_added() { :; }\n' >>"$tree/.ci/fixture.sh"
+    logged "$scratch/ctest-added.log" legs_ctest "$tree" -R '^added$'
+    matches -E '^100% tests passed, 0 tests failed out of 1$' "$scratch/ctest-added.log" ||
+        fail "ctest did not run a leg declared since .ci/run made build-ci/"
+    printf 'leg typo 60 direct-layr "a label misspelt"\nleg_typo() { :; }\n' >>"$tree/.ci/fixture.sh"
+    must_fail --saying "leg typo: no such label: direct-layr" "ctest, of a declaration refused," \
+        legs_ctest "$tree" -R '^added$'
+    sed -i '/^leg typo /,$d' "$tree/.ci/fixture.sh"
+
     echo 'leg_undeclared() { :; }' >>"$tree/.ci/fixture.sh"
     refused "a function, not declared: undeclared" bash "$tree/.ci/run" --list
     echo 'leg undefined 60 ci "a leg with no function"' >>"$tree/.ci/fixture.sh"
     refused "declared, with no function: undefined" bash "$tree/.ci/run" --list
 }
+# TREE ARGUMENT...: ctest's preset ci, on the legs of TREE.
+legs_ctest() { (cd "$1" && ctest --preset ci "${@:2}"); }
 # WORDS COMMAND...: COMMAND is refused, as the driver refuses what it is
 # given: with status 2, saying WORDS.
 refused() {

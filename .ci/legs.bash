@@ -75,6 +75,19 @@ for phase in "$source_tree"/.ci/*.sh; do
     # shellcheck source=/dev/null
     . "$phase"
 done
+# ctest's -L matches a pattern anywhere in a label, so a label that is
+# part of another would select the other's legs too.
+labels_apart() {
+    local all label other
+    mapfile -t all < <(printf '%s\n' "${covered_labels[@]}" "${labels[@]%%,*}" | sort -u)
+    for label in "${all[@]}"; do
+        for other in "${all[@]}"; do
+            [ "$label" = "$other" ] || [[ $other != *"$label"* ]] ||
+                refused+=("the label $label is part of the label $other: ctest -L $label would select both")
+        done
+    done
+}
+labels_apart
 if ((${#refused[@]})); then
     printf '%s\n' "${refused[@]}" >&2
     exit 2
@@ -101,4 +114,24 @@ matches() { grep "$@" >/dev/null; }
 offered() {
     apt-cache pkgnames "$2-" | grep -E "^${2//+/[+]}-[0-9]+$" | sort -V |
         if [ "$1" = oldest ]; then head -n 1; else tail -n 1; fi
+}
+
+# Every leg, as a ctest test, for legs.cmake. A leg's limit is its COST,
+# so that ctest starts the longest first, as the limit is a few times its
+# usual length. ctest's own limit is the backstop of the leg's, which
+# .ci/leg enforces so that it can say so and clean up.
+as_ctest_tests() {
+    local name
+    for name in "${legs[@]}"; do
+        printf 'add_test(%s bash %s %s)\n' "$name" "$(cmake_quoted "$source_tree/.ci/leg")" "$name"
+        printf 'set_tests_properties(%s PROPERTIES LABELS "%s" TIMEOUT %d COST %d PROCESSORS %d SKIP_RETURN_CODE 77%s)\n' \
+            "$name" "${labels[$name]//,/;}" "$((${limits[$name]} + 60))" "${limits[$name]}" "${processors[$name]}" \
+            "${locks[$name]:+ RESOURCE_LOCK ${locks[$name]}}"
+    done
+}
+# TEXT, as a CMake string: its backslashes, quotes and dollars escaped.
+cmake_quoted() {
+    local text=${1//\\/\\\\}
+    text=${text//\"/\\\"}
+    printf '"%s"' "${text//\$/\\\$}"
 }
