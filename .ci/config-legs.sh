@@ -116,6 +116,17 @@ leg_settings() {
     copy_tree "$tree"
     (cd "$tree" && quietly cmake --workflow --preset configure-cases)
     cases_ran "$scratch/build.log"
+    # Every row of both tables is registered, one whose name holds a
+    # variable as a test its name matches; and the cases, which edit and
+    # write in copies of the sources, leave the tree they test as it was.
+    local name registered
+    registered=$(cd "$tree" && ctest --preset configure-cases -N | sed -nE 's/^ *Test +#[0-9]+: configure\.//p')
+    while read -r name; do
+        grep -qxE "$name" <<<"$registered" || fail "no configure case is registered with ctest as $name"
+    done < <(sed -nE 's/^ *configure_case\(([^ )]+).*/\1/p' tests/configure/cases.cmake tests/configure/runner_cases.cmake |
+        sed -E 's/\$\{[a-z_]+\}/[a-z0-9_]+/g')
+    diff -rq --exclude='build*' --exclude=.git "$source_tree" "$tree" >"$scratch/cases-tree.diff" ||
+        fail "the configure cases changed the tree they test: $(cat "$scratch/cases-tree.diff")"
 
     configure "$build" c++ -G Ninja -DJOINPATH_NO_RUNTIME=ON -DCMAKE_CXX_FLAGS=-fno-pie >/dev/null
     quietly cmake --build "$build"

@@ -166,6 +166,13 @@ foreach(arch aarch64 riscv64)
     ERROR "joinpath's own sources do not compile without a C runtime (main.cpp and system/linux.cpp):"
     ERROR_MATCHING "    [^\n]*/system/linux_${arch}\\.h:[0-9]+:[0-9]+: error: [^\n]*oops[^\n]*")
 endforeach()
+# A header it includes and cannot find is its own mistake too, though the
+# compiler calls it fatal.
+configure_case(own_mistake_a_missing_header
+  EDIT system/linux.cpp "\nnamespace {\n" "\n#include \"no_such_header.h\"\nnamespace {\n"
+  STATUS 1
+  ERROR "joinpath's own sources do not compile without a C runtime (main.cpp and system/linux.cpp):"
+  ERROR_MATCHING "    [^\n]*/system/linux\\.cpp:[0-9]+:[0-9]+: fatal error: [^\n]*no_such_header\\.h[^\n]*")
 configure_case(own_mistake_in_main
   EDIT main.cpp "{\"a\", \"b\", \"c\"}" "{\"a\", \"b\", \"d\"}"
   STATUS 1
