@@ -7,13 +7,17 @@
 # /src/joinpath: DIRECTORY [SUITE]. One is made by debootstrap for the
 # first leg that asks, in the scratch that legs share, and copied for the
 # rest. Only the making must not overlap, so it is
-# locked here, not the legs whole by ctest.
+# locked here, not the legs whole by ctest. Its apt archive holds, fetched
+# but not installed, the packages README names, which every minbase leg
+# installs: each is fetched once for the run, not once a leg.
 minbase_root() {
-    local suite mirror pristine lock
+    local suite mirror pristine lock readme_packages fetched
     suite=${2:-$(this_release)}
     pristine=$shared/minbase-$suite
+    mapfile -t readme_packages < <(.ci/doc-script --packages README.md)
     # Made once, for every leg that asks, while the others wait.
     exec {lock}>"$pristine.lock"
+    SECONDS=0
     flock "$lock"
     if [ ! -d "$pristine" ]; then
         mirror=$(debian_mirror)
@@ -22,11 +26,18 @@ minbase_root() {
         debootstrap --variant=minbase "$suite" "$pristine.new" "$mirror" >"$scratch/debootstrap.log" 2>&1 ||
             { tail -n 20 "$scratch/debootstrap.log" >&2; fail "debootstrap failed"; }
         cp /etc/resolv.conf "$pristine.new/etc/resolv.conf"
+        in_root "$pristine.new" "apt-get update -q >/dev/null &&
+            apt-get install --download-only -y -q --no-install-recommends ${readme_packages[*]} >/dev/null" ||
+            fail "README's packages could not be fetched into the $suite root"
         mv "$pristine.new" "$pristine"
     fi
     cp -a "$pristine" "$1"
     exec {lock}>&-
+    # apt names what it would fetch to install them: nothing.
+    fetched=$(in_root "$1" "apt-get install --print-uris -qq --no-install-recommends ${readme_packages[*]}")
+    [ -z "$fetched" ] || fail "the $suite root would fetch README's packages again: $fetched"
     copy_tree "$1/src/joinpath"
+    echo "+ the minbase root of $suite, made or copied, in $SECONDS s"
 }
 # NAME DOCUMENT...: runs every command the documents show, in order, in a
 # minbase root with only the packages they name, each step named by its
