@@ -78,7 +78,7 @@ fedora=(-DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=${fedora_cxxflags//$'\n'/ }"
 
 # The README's lines, as they stand, in a copy of the tree and a build
 # directory that CI seeds.
-leg readme 900 documents,direct-layer,suite "README's Quick start lines as they stand: Release with debugging information, no C runtime, one segment" \
+leg readme 600 documents,direct-layer,suite "README's Quick start lines as they stand: Release with debugging information, no C runtime, one segment" \
     make gdb "${suite[@]}"
 leg_readme() {
     local copy=$scratch/readme quick_start run_line test_line output
@@ -113,13 +113,13 @@ leg_gcc-debug() {
     runner=target generator="Unix Makefiles" \
         build_and_test gcc-debug g++ no-runtime -z,noseparate-code 1 -DCMAKE_BUILD_TYPE=Debug
 }
-leg gcc-minsizerel 600 direct-layer,suite,compilers "g++ MinSizeRel; the suite through the test target, with Ninja" "${suite[@]}"
+leg gcc-minsizerel 300 direct-layer,suite,compilers "g++ MinSizeRel; the suite through the test target, with Ninja" "${suite[@]}"
 leg_gcc-minsizerel() {
     runner=target build_and_test gcc-minsizerel g++ no-runtime -z,noseparate-code 1 -DCMAKE_BUILD_TYPE=MinSizeRel
 }
 # Built and tested by an unprivileged user, so that the suite makes its
 # PID namespaces inside a user namespace, and runs those rows.
-leg gcc-lto 900 direct-layer,suite,compilers,paths "g++ with link-time optimisation, built and tested by nobody; the PID namespace rows run" \
+leg gcc-lto 300 direct-layer,suite,compilers,paths "g++ with link-time optimisation, built and tested by nobody; the PID namespace rows run" \
     "${suite[@]}"
 leg_gcc-lto() {
     local build=$scratch/nobodys-gcc-lto/build
@@ -130,7 +130,7 @@ leg_gcc-lto() {
 }
 # Hardening that a program with no C runtime cannot have is left out, as
 # the program itself shows.
-leg debian 900 direct-layer,suite,configuration "Debian's build flags: AUTO builds without a C runtime, and no canary or PIE" \
+leg debian 300 direct-layer,suite,configuration "Debian's build flags: AUTO builds without a C runtime, and no canary or PIE" \
     dpkg-dev "${suite[@]}"
 leg_debian() {
     local debian=(-DCMAKE_BUILD_TYPE=None
@@ -139,7 +139,7 @@ leg_debian() {
     build_and_test debian g++ no-runtime -z,noseparate-code 1 -DJOINPATH_NO_RUNTIME=AUTO "${debian[@]}"
     check_no_runtime_hardening "$scratch/build-debian/joinpath"
 }
-leg fedora 900 direct-layer,suite,configuration "Fedora's build flags: AUTO builds without a C runtime, and no canary or PIE" \
+leg fedora 300 direct-layer,suite,configuration "Fedora's build flags: AUTO builds without a C runtime, and no canary or PIE" \
     "${suite[@]}"
 leg_fedora() {
     build_and_test fedora g++ no-runtime -z,noseparate-code 1 -DJOINPATH_NO_RUNTIME=AUTO "${fedora[@]}"
@@ -152,13 +152,13 @@ leg_clang-release() {
     runner=ignored build_and_test clang-release clang++ no-runtime -z,noseparate-code 1 -DCMAKE_BUILD_TYPE=Release
 }
 # And the suite's program itself, from a parent that blocked every signal.
-leg clang-debug 600 direct-layer,suite,compilers "the default clang, Debug; the suite's program from a parent that blocked every signal" \
+leg clang-debug 300 direct-layer,suite,compilers "the default clang, Debug; the suite's program from a parent that blocked every signal" \
     clang "${suite[@]}"
 leg_clang-debug() {
     build_and_test clang-debug clang++ no-runtime -z,noseparate-code 1 -DCMAKE_BUILD_TYPE=Debug
     (cd "$scratch/build-clang-debug" && "$source_tree/.ci/with-signals" blocked tests/joinpath_test)
 }
-leg clang-lto 900 direct-layer,suite,compilers "the default clang with link-time optimisation" clang "${suite[@]}"
+leg clang-lto 300 direct-layer,suite,compilers "the default clang with link-time optimisation" clang "${suite[@]}"
 leg_clang-lto() {
     build_and_test clang-lto clang++ no-runtime -z,noseparate-code 1 -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON
 }
@@ -197,16 +197,16 @@ compiler_leg() { # NAME oldest|newest g++|clang COMMAND-PREFIX OPTION SEGMENTS C
         fail "the build does not name the compiler that built it: $built"
     expect "$name: the major version of the compiler that built it" "$version" "${BASH_REMATCH[2]}"
 }
-leg gcc-oldest 900 direct-layer,suite,compilers "the oldest g++ the release ships, unless it is the default" \
+leg gcc-oldest 300 direct-layer,suite,compilers "the oldest g++ the release ships, unless it is the default" \
     @oldest:g++ "${suite[@]}"
 leg_gcc-oldest() { compiler_leg gcc-oldest oldest g++ g++- -z,noseparate-code 1; }
-leg gcc-newest 900 direct-layer,suite,compilers "the newest g++ the release ships, unless it is the default" \
+leg gcc-newest 300 direct-layer,suite,compilers "the newest g++ the release ships, unless it is the default" \
     @newest:g++ "${suite[@]}"
 leg_gcc-newest() { compiler_leg gcc-newest newest g++ g++- -z,noseparate-code 1; }
-leg clang-oldest 900 direct-layer,suite,compilers "the oldest clang the release ships, unless it is the default" \
+leg clang-oldest 300 direct-layer,suite,compilers "the oldest clang the release ships, unless it is the default" \
     @oldest:clang "${suite[@]}"
 leg_clang-oldest() { compiler_leg clang-oldest oldest clang clang++- -z,noseparate-code 1; }
-leg clang-newest 900 direct-layer,suite,compilers,configuration "the newest clang with its own lld by name, and the benchmark; an older lld's refusal" \
+leg clang-newest 300 direct-layer,suite,compilers,configuration "the newest clang with its own lld by name, and the benchmark; an older lld's refusal" \
     @newest:clang @newest:lld lld "${suite[@]}"
 leg_clang-newest() {
     compiler_leg clang-newest newest clang clang++- --no-rosegment 1 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld-@VERSION@
@@ -231,12 +231,12 @@ leg_clang-newest() {
 }
 
 # No C runtime, so no sanitizer runtime: undefined behaviour traps instead.
-leg trap 600 direct-layer,suite "the trap preset: undefined behaviour trapping, without a C runtime" "${suite[@]}"
+leg trap 300 direct-layer,suite "the trap preset: undefined behaviour trapping, without a C runtime" "${suite[@]}"
 leg_trap() {
     preset_build trap no-runtime -z,noseparate-code 1
     compiled_with "$scratch/preset-trap/build-trap" -fsanitize=undefined
 }
-leg sanitize 900 suite "the sanitize preset: ASan and UBSan over the C library, linked dynamically" \
+leg sanitize 600 suite "the sanitize preset: ASan and UBSan over the C library, linked dynamically" \
     "${suite[@]}"
 leg_sanitize() {
     local build=$scratch/preset-sanitize/build-sanitize
@@ -247,7 +247,7 @@ leg_sanitize() {
 }
 leg over-libc 600 suite "the over-libc preset: over the C library, linked statically" "${suite[@]}"
 leg_over-libc() { preset_build over-libc libc-static - -; }
-leg cxx23 600 direct-layer,suite,compilers "C++23, on every source" "${suite[@]}"
+leg cxx23 300 direct-layer,suite,compilers "C++23, on every source" "${suite[@]}"
 leg_cxx23() {
     build_and_test cxx23 g++ no-runtime -z,noseparate-code 1 -DCMAKE_CXX_STANDARD=23
     compiled_with "$scratch/build-cxx23" -std=c++23
@@ -256,22 +256,22 @@ leg_cxx23() {
 # Every linker that Debian ships. Those that can put the program in one
 # segment must, with the option HACKING.md's table names; mold cannot, and
 # the suite's layout rows say so.
-leg gcc-gold 600 direct-layer,suite,compilers "gold: one segment, with no option" "${suite[@]}"
+leg gcc-gold 300 direct-layer,suite,compilers "gold: one segment, with no option" "${suite[@]}"
 leg_gcc-gold() {
     build_and_test gcc-gold g++ no-runtime none 1 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=gold
 }
-leg gcc-lld 600 direct-layer,suite,compilers "lld: one segment, with --no-rosegment" lld "${suite[@]}"
+leg gcc-lld 300 direct-layer,suite,compilers "lld: one segment, with --no-rosegment" lld "${suite[@]}"
 leg_gcc-lld() {
     build_and_test gcc-lld g++ no-runtime --no-rosegment 1 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
 }
-leg gcc-mold 600 direct-layer,suite,compilers "mold: four segments, and the layout rows say why they skip" mold "${suite[@]}"
+leg gcc-mold 300 direct-layer,suite,compilers "mold: four segments, and the layout rows say why they skip" mold "${suite[@]}"
 leg_gcc-mold() {
     local build=$scratch/build-gcc-mold
     build_and_test gcc-mold g++ no-runtime none 4 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold
     "$build/tests/joinpath_test" --gtest_filter='*/Layout.*/OneLoadableSegment' |
         matches 'configuration found that mold' || fail "the layout rows do not say why they skip"
 }
-leg clang-lto-lld 900 direct-layer,suite,compilers "clang with link-time optimisation and lld" clang lld "${suite[@]}"
+leg clang-lto-lld 300 direct-layer,suite,compilers "clang with link-time optimisation and lld" clang lld "${suite[@]}"
 leg_clang-lto-lld() {
     build_and_test clang-lto-lld clang++ no-runtime --no-rosegment 1 \
         -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
@@ -315,7 +315,7 @@ leg_multi-config() {
 
 # Coverage needs a C runtime, so configuration builds over the C library and
 # says why; a run writes its data, and HACKING.md's commands read it.
-leg coverage 600 suite "the coverage preset: over the C library, and its data written"
+leg coverage 300 suite "the coverage preset: over the C library, and its data written"
 leg_coverage() {
     local build=$scratch/preset-coverage/build-coverage
     preset_build coverage libc-static - -
@@ -325,7 +325,7 @@ leg_coverage() {
 
 # The debug preset, as a maintainer's debugger sees it: gdb steps from the
 # entry point into main, and shows its source where it is.
-leg debug 600 direct-layer,suite "the debug preset: gdb steps from _start into main, its source where it is" \
+leg debug 300 direct-layer,suite "the debug preset: gdb steps from _start into main, its source where it is" \
     gdb "${suite[@]}"
 leg_debug() {
     local build=$scratch/preset-debug/build-debug line
@@ -340,7 +340,7 @@ leg_debug() {
 # Built and tested where paths are odd: a build directory whose path holds
 # spaces, "=" and bytes that are not ASCII and is longer than 256 bytes, and
 # TMPDIR through a symbolic link, so that the suite reads every path whole.
-leg odd-paths 600 paths,suite "the suite from a build directory of non-ASCII bytes, over 256 long, TMPDIR through a link" \
+leg odd-paths 300 paths,suite "the suite from a build directory of non-ASCII bytes, over 256 long, TMPDIR through a link" \
     "${suite[@]}"
 leg_odd-paths() {
     local deep=$scratch/"sp ace é"$'\xe9'"=x" link=$scratch/tmp-link

@@ -195,7 +195,7 @@ leg_install() {
 # nothing: the default clangd and the newest. That preset's suite fails
 # when it selects no test. A build told not to write the compile commands
 # writes none.
-leg editor 900 lint,suite "the tests workflow; clangd after it, default and newest: the build's flags, no finding" \
+leg editor 600 lint,suite "the tests workflow; clangd after it, default and newest: the build's flags, no finding" \
     clangd @newest:clangd "${suite[@]}"
 leg_editor() {
     local tree=$scratch/preset-editor clangd newest source

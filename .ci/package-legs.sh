@@ -220,7 +220,7 @@ leg_package() {
 
 # The release tarball: one, holding the tracked sources and nothing built,
 # the same bytes from a copy elsewhere, and a tree that CI passes in.
-leg release 900 packaging,documents "the release tarball: the tracked files, the same bytes elsewhere, README's lines in it" \
+leg release 300 packaging,documents "the release tarball: the tracked files, the same bytes elsewhere, README's lines in it" \
     dpkg-dev tar gzip findutils make "${suite[@]}"
 leg_release() {
     local build=$scratch/build-release version tarball elsewhere unpacked
