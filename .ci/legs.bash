@@ -13,9 +13,9 @@
 # PROOF what it proves, in a line; the PACKAGEs those it needs beyond the
 # ones every leg needs. Legs declaring the same RESOURCE never run at the
 # same time. A leg counts as two of ctest's jobs, as it builds with every
-# core, or as N: one for a leg that waits mostly on the network and the
-# disk. A declaration that is none of this is refused, naming the leg and
-# the word.
+# core, or as N: one for a leg that spends part of its time waiting on
+# the network and the disk, as the minbase legs do. A declaration that is
+# none of this is refused, naming the leg and the word.
 
 source_tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
