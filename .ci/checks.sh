@@ -284,6 +284,10 @@ leg flaky --lock turns 60 paths "a leg that fails until it is fixed, started fir
 leg_flaky() { [ -e "$source_tree/fixed" ] || fail "not fixed yet"; }
 leg later --lock turns 30 paths "a leg that cannot start while the other runs"
 leg_later() { :; }
+leg ahead --first 30 ci "a leg the run waits on"
+leg_ahead() { nice >"$source_tree/niceness-ahead"; }
+leg behind 60 ci "a leg that yields to it, though its limit is the longer"
+leg_behind() { nice >"$source_tree/niceness-behind"; }
 LEGS
     refused "No leg named no-such-leg" bash "$tree/.ci/run" no-such-leg
     refused "No leg named " bash "$tree/.ci/run" ""
@@ -325,6 +329,19 @@ LEGS
     [ -d "${kept:-/nonexistent}" ] || fail "under ctest, the kept scratch directory is not there: ${kept:-none named}"
     rm -rf "$kept"
 
+    # A first leg starts first, and the others yield to it, at niceness 10
+    # more than the run's own (19 at most), but only beside a first leg.
+    local own
+    own=$(nice)
+    logged "$scratch/first.log" bash "$tree/.ci/run" behind ahead
+    expect "the leg started first" ahead \
+        "$(sed -nE 's/^ *Start +[0-9]+: (ahead|behind)$/\1/p' "$scratch/first.log" | head -n 1)"
+    expect "the niceness of the first leg" "$own" "$(cat "$tree/niceness-ahead")"
+    expect "the niceness of a leg beside a first one" "$((own + 10 < 19 ? own + 10 : 19))" \
+        "$(cat "$tree/niceness-behind")"
+    logged "$scratch/first.log" bash "$tree/.ci/run" behind
+    expect "the niceness of a leg with no first leg beside it" "$own" "$(cat "$tree/niceness-behind")"
+
     # A label selects the legs that bear it whole, and one that none bears
     # is refused; a run stopped by a failure, once fixed, is finished by
     # --rerun-failed, which runs the leg that failed and the one that never
@@ -332,7 +349,7 @@ LEGS
     expect "the legs labelled paths, of the fixture" "flaky later" \
         "$(bash "$tree/.ci/run" -L fixture -L paths --list | awk '$2 ~ /^fixture,paths$/ { print $1 }' |
             tr '\n' ' ' | sed 's/ $//')"
-    expect "the legs labelled fixture" "hangs skips fails fails-not silent flaky later" \
+    expect "the legs labelled fixture" "hangs skips fails fails-not silent flaky later ahead behind" \
         "$(bash "$tree/.ci/run" -L fixture --list | awk '{ print $1 }' | tr '\n' ' ' | sed 's/ $//')"
     refused "No leg bears the label fixtur" bash "$tree/.ci/run" -L fixtur
     must_fail --saying "No tests were found" "ctest's preset, with a label no leg bears," \

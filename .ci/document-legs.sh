@@ -78,7 +78,7 @@ can_make_roots() {
 # sanitized, and its packages, lintian-clean under its lintian. Each checks
 # the layer it built from the program, so that a fallback to the C library
 # on a newer toolchain fails here.
-leg debian13 --cores 1 2400 documents,compilers,packaging "Debian 13: README's commands, then five legs with its toolchain (root)" \
+leg debian13 --first 2400 documents,compilers,packaging "Debian 13: README's commands, then five legs with its toolchain (root)" \
     debootstrap tar util-linux
 leg_debian13() {
     local root=$scratch/root-debian13
@@ -90,12 +90,12 @@ leg_debian13() {
 }
 
 # README's commands, as a newcomer runs them.
-leg newcomer --cores 1 1200 documents "README's every command, in a minbase Debian root with README's packages (root)" \
+leg newcomer --first 1200 documents "README's every command, in a minbase Debian root with README's packages (root)" \
     debootstrap tar util-linux
 leg_newcomer() { run_documents newcomer README.md; }
 # HACKING.md's and the benchmark's, as a new maintainer runs them; .ci/run
 # among them, which installs only what the legs it runs need.
-leg hacking --cores 1 2400 documents "HACKING.md's and bench/README.md's commands, the same way (root)" \
+leg hacking --first 2400 documents "HACKING.md's and bench/README.md's commands, the same way (root)" \
     debootstrap tar util-linux
 leg_hacking() {
     run_documents hacking HACKING.md bench/README.md

@@ -5,17 +5,21 @@
 # A leg is declared once, just above its function leg_NAME in the file of
 # its phase, by
 #
-#   leg NAME [--lock RESOURCE] [--cores N] LIMIT LABELS PROOF PACKAGE...
+#   leg NAME [--lock RESOURCE] [--cores N] [--first] LIMIT LABELS PROOF PACKAGE...
 #
 # LIMIT is its time limit in seconds, a few times its usual length on two
 # cores; LABELS, separated by commas, what it covers, each one of
 # covered_labels below, to which the name of its phase's file is added;
 # PROOF what it proves, in a line; the PACKAGEs those it needs beyond the
 # ones every leg needs. Legs declaring the same RESOURCE never run at the
-# same time. A leg counts as two of ctest's jobs, as it builds with every
-# core, or as N: one for a leg that spends part of its time waiting on
-# the network and the disk, as the minbase legs do. A declaration that is
-# none of this is refused, naming the leg and the word.
+# same time. A leg counts as one of ctest's jobs, or as N if it keeps N
+# cores busy throughout, as a virtual machine does its processors: a
+# build keeps every core busy only while it compiles, and is mostly one
+# compiler or one test at a time. A --first leg is one the run's length
+# hangs on, a long chain of such steps: ctest starts the first legs
+# first, and while one runs under .ci/run, the other legs run at
+# niceness 10 and take only the cores it leaves idle. A declaration that
+# is none of this is refused, naming the leg and the word.
 
 source_tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -32,7 +36,7 @@ suite=(libgtest-dev groff-base util-linux)
 covered_labels=(direct-layer suite configuration packaging documents compilers paths lint ci quick)
 
 legs=()
-declare -A proves needs limits labels locks processors
+declare -A proves needs limits labels locks processors firsts
 refused=()
 leg() {
     local name=${1-} phase label
@@ -41,11 +45,16 @@ leg() {
         refused+=("leg ${name:-(no name)}: a leg needs a name of its own, first")
         return
     fi
-    processors[$name]=2
+    processors[$name]=1
     while [[ ${1-} == --* ]]; do
         case $1 in
         --lock) locks[$name]=${2-} ;;
         --cores) processors[$name]=${2-} ;;
+        --first)
+            firsts[$name]=first
+            shift
+            continue
+            ;;
         *)
             refused+=("leg $name: no such option: $1")
             ;;
@@ -118,14 +127,17 @@ offered() {
 
 # Every leg, as a ctest test, for legs.cmake. A leg's limit is its COST,
 # so that ctest starts the longest first, as the limit is a few times its
-# usual length. ctest's own limit is the backstop of the leg's, which
-# .ci/leg enforces so that it can say so and clean up.
+# usual length; a first leg's is raised past every limit, so that the
+# first legs start before the rest. ctest's own limit is the backstop of
+# the leg's, which .ci/leg enforces so that it can say so and clean up.
 as_ctest_tests() {
-    local name
+    local name cost
     for name in "${legs[@]}"; do
+        cost=${limits[$name]}
+        [ -z "${firsts[$name]-}" ] || cost=$((cost + 1000000))
         printf 'add_test(%s bash %s %s)\n' "$name" "$(cmake_quoted "$source_tree/.ci/leg")" "$name"
         printf 'set_tests_properties(%s PROPERTIES LABELS "%s" TIMEOUT %d COST %d PROCESSORS %d SKIP_RETURN_CODE 77%s)\n' \
-            "$name" "${labels[$name]//,/;}" "$((${limits[$name]} + 60))" "${limits[$name]}" "${processors[$name]}" \
+            "$name" "${labels[$name]//,/;}" "$((${limits[$name]} + 60))" "$cost" "${processors[$name]}" \
             "${locks[$name]:+ RESOURCE_LOCK ${locks[$name]}}"
     done
 }
