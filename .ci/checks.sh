@@ -288,6 +288,8 @@ leg ahead --first 30 ci "a leg the run waits on"
 leg_ahead() { nice >"$source_tree/niceness-ahead"; }
 leg behind 60 ci "a leg that yields to it, though its limit is the longer"
 leg_behind() { nice >"$source_tree/niceness-behind"; }
+leg wide --first --cores 4096 30 ci "a first leg that keeps more cores busy than the run has"
+leg_wide() { :; }
 LEGS
     refused "No leg named no-such-leg" bash "$tree/.ci/run" no-such-leg
     refused "No leg named " bash "$tree/.ci/run" ""
@@ -330,7 +332,8 @@ LEGS
     rm -rf "$kept"
 
     # A first leg starts first, and the others yield to it, at niceness 10
-    # more than the run's own (19 at most), but only beside a first leg.
+    # more than the run's own (19 at most), but only beside a first leg
+    # that leaves some of the run's cores idle.
     local own
     own=$(nice)
     logged "$scratch/first.log" bash "$tree/.ci/run" behind ahead
@@ -341,6 +344,9 @@ LEGS
         "$(cat "$tree/niceness-behind")"
     logged "$scratch/first.log" bash "$tree/.ci/run" behind
     expect "the niceness of a leg with no first leg beside it" "$own" "$(cat "$tree/niceness-behind")"
+    logged "$scratch/first.log" bash "$tree/.ci/run" behind wide
+    expect "the niceness of a leg beside a first one that takes every core" "$own" \
+        "$(cat "$tree/niceness-behind")"
 
     # A label selects the legs that bear it whole, and one that none bears
     # is refused; a run stopped by a failure, once fixed, is finished by
@@ -349,7 +355,7 @@ LEGS
     expect "the legs labelled paths, of the fixture" "flaky later" \
         "$(bash "$tree/.ci/run" -L fixture -L paths --list | awk '$2 ~ /^fixture,paths$/ { print $1 }' |
             tr '\n' ' ' | sed 's/ $//')"
-    expect "the legs labelled fixture" "hangs skips fails fails-not silent flaky later ahead behind" \
+    expect "the legs labelled fixture" "hangs skips fails fails-not silent flaky later ahead behind wide" \
         "$(bash "$tree/.ci/run" -L fixture --list | awk '{ print $1 }' | tr '\n' ' ' | sed 's/ $//')"
     refused "No leg bears the label fixtur" bash "$tree/.ci/run" -L fixtur
     must_fail --saying "No tests were found" "ctest's preset, with a label no leg bears," \

@@ -17,9 +17,9 @@
 # build keeps every core busy only while it compiles, and is mostly one
 # compiler or one test at a time. A --first leg is one the run's length
 # hangs on, a long chain of such steps: ctest starts the first legs
-# first, and while one runs under .ci/run, the other legs run at
-# niceness 10 and take only the cores it leaves idle. A declaration that
-# is none of this is refused, naming the leg and the word.
+# first, and .ci/run has the others yield to them where it has cores to
+# spare. A declaration that is none of this is refused, naming the leg
+# and the word.
 
 source_tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
