@@ -231,7 +231,7 @@ leg_clang-newest() {
 }
 
 # No C runtime, so no sanitizer runtime: undefined behaviour traps instead.
-leg trap 300 direct-layer,suite "the trap preset: undefined behaviour trapping, without a C runtime" "${suite[@]}"
+leg trap 600 direct-layer,suite "the trap preset: undefined behaviour trapping, without a C runtime" "${suite[@]}"
 leg_trap() {
     preset_build trap no-runtime -z,noseparate-code 1
     compiled_with "$scratch/preset-trap/build-trap" -fsanitize=undefined

@@ -288,8 +288,6 @@ leg ahead --first 30 ci "a leg the run waits on"
 leg_ahead() { nice >"$source_tree/niceness-ahead"; }
 leg behind 60 ci "a leg that yields to it, though its limit is the longer"
 leg_behind() { nice >"$source_tree/niceness-behind"; }
-leg wide --first --cores 4096 30 ci "a first leg that keeps more cores busy than the run has"
-leg_wide() { :; }
 LEGS
     refused "No leg named no-such-leg" bash "$tree/.ci/run" no-such-leg
     refused "No leg named " bash "$tree/.ci/run" ""
@@ -344,9 +342,10 @@ LEGS
         "$(cat "$tree/niceness-behind")"
     logged "$scratch/first.log" bash "$tree/.ci/run" behind
     expect "the niceness of a leg with no first leg beside it" "$own" "$(cat "$tree/niceness-behind")"
-    logged "$scratch/first.log" bash "$tree/.ci/run" behind wide
-    expect "the niceness of a leg beside a first one that takes every core" "$own" \
-        "$(cat "$tree/niceness-behind")"
+    # On one core, the first leg keeps it busy.
+    logged "$scratch/first.log" taskset -c "$(taskset -pc $$ | sed -E 's/.*: ([0-9]+).*/\1/')" \
+        bash "$tree/.ci/run" behind ahead
+    expect "the niceness of a leg beside a first one, on one core" "$own" "$(cat "$tree/niceness-behind")"
 
     # A label selects the legs that bear it whole, and one that none bears
     # is refused; a run stopped by a failure, once fixed, is finished by
@@ -355,7 +354,7 @@ LEGS
     expect "the legs labelled paths, of the fixture" "flaky later" \
         "$(bash "$tree/.ci/run" -L fixture -L paths --list | awk '$2 ~ /^fixture,paths$/ { print $1 }' |
             tr '\n' ' ' | sed 's/ $//')"
-    expect "the legs labelled fixture" "hangs skips fails fails-not silent flaky later ahead behind wide" \
+    expect "the legs labelled fixture" "hangs skips fails fails-not silent flaky later ahead behind" \
         "$(bash "$tree/.ci/run" -L fixture --list | awk '{ print $1 }' | tr '\n' ' ' | sed 's/ $//')"
     refused "No leg bears the label fixtur" bash "$tree/.ci/run" -L fixtur
     must_fail --saying "No tests were found" "ctest's preset, with a label no leg bears," \
@@ -396,7 +395,6 @@ LEGS
 leg typo --core 1 60 ci "an option misspelt"|leg typo: no such option: --core
 leg typo 60 direct-layr,ci "a label misspelt"|leg typo: no such label: direct-layr
 leg typo sixty ci "a limit in words"|leg typo: the time limit is no number of seconds: sixty
-leg typo --cores two 60 ci "cores in words"|leg typo: --cores takes a number of cores, not: two
 leg typo 60 ci|leg typo: a declaration needs a time limit, labels and a proof
 leg "" 60 ci "no name"|leg (no name): a leg needs a name of its own
 leg checks 60 ci "a name taken"|leg checks: a leg needs a name of its own

@@ -160,7 +160,7 @@ leg_format() {
 }
 # The direct layer also as cross-built for aarch64 and riscv64, from those
 # builds' own commands, so that each architecture's header is read.
-leg tidy 900 lint,direct-layer "clang-tidy, the default and the newest, finds nothing, on every architecture's layer" \
+leg tidy 1800 lint,direct-layer "clang-tidy, the default and the newest, finds nothing, on every architecture's layer" \
     clang-tidy @newest:clang-tidy g++-aarch64-linux-gnu g++-riscv64-linux-gnu "${suite[@]}"
 leg_tidy() {
     local newest tidy arch

@@ -95,7 +95,7 @@ leg newcomer --first 1200 documents "README's every command, in a minbase Debian
 leg_newcomer() { run_documents newcomer README.md; }
 # HACKING.md's and the benchmark's, as a new maintainer runs them; .ci/run
 # among them, which installs only what the legs it runs need.
-leg hacking --first 2400 documents "HACKING.md's and bench/README.md's commands, the same way (root)" \
+leg hacking --first 3600 documents "HACKING.md's and bench/README.md's commands, the same way (root)" \
     debootstrap tar util-linux
 leg_hacking() {
     run_documents hacking HACKING.md bench/README.md

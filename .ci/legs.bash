@@ -5,21 +5,22 @@
 # A leg is declared once, just above its function leg_NAME in the file of
 # its phase, by
 #
-#   leg NAME [--lock RESOURCE] [--cores N] [--first] LIMIT LABELS PROOF PACKAGE...
+#   leg NAME [--lock RESOURCE] [--first] LIMIT LABELS PROOF PACKAGE...
 #
 # LIMIT is its time limit in seconds, a few times its usual length on two
 # cores; LABELS, separated by commas, what it covers, each one of
 # covered_labels below, to which the name of its phase's file is added;
 # PROOF what it proves, in a line; the PACKAGEs those it needs beyond the
 # ones every leg needs. Legs declaring the same RESOURCE never run at the
-# same time. A leg counts as one of ctest's jobs, or as N if it keeps N
-# cores busy throughout, as a virtual machine does its processors: a
-# build keeps every core busy only while it compiles, and is mostly one
-# compiler or one test at a time. A --first leg is one the run's length
-# hangs on, a long chain of such steps: ctest starts the first legs
-# first, and .ci/run has the others yield to them where it has cores to
-# spare. A declaration that is none of this is refused, naming the leg
-# and the word.
+# same time. A leg counts as one of ctest's jobs: a build keeps every
+# core busy only while it compiles, and is mostly one compiler or one
+# test at a time, and a virtual machine's two processors are mostly one
+# (ctest fills a free job with a leg that fits it, so a leg counted as two
+# would wait until the end). A --first leg is one the run's length hangs
+# on, a long chain of such steps: ctest starts the first legs first, and
+# .ci/run has the others yield to them where it has cores to spare. A
+# declaration that is none of this is refused, naming the leg and the
+# word.
 
 source_tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -36,7 +37,7 @@ suite=(libgtest-dev groff-base util-linux)
 covered_labels=(direct-layer suite configuration packaging documents compilers paths lint ci quick)
 
 legs=()
-declare -A proves needs limits labels locks processors firsts
+declare -A proves needs limits labels locks firsts
 refused=()
 leg() {
     local name=${1-} phase label
@@ -45,11 +46,9 @@ leg() {
         refused+=("leg ${name:-(no name)}: a leg needs a name of its own, first")
         return
     fi
-    processors[$name]=1
     while [[ ${1-} == --* ]]; do
         case $1 in
         --lock) locks[$name]=${2-} ;;
-        --cores) processors[$name]=${2-} ;;
         --first)
             firsts[$name]=first
             shift
@@ -68,8 +67,6 @@ leg() {
         return
     fi
     [[ $1 =~ ^[1-9][0-9]*$ ]] || refused+=("leg $name: the time limit is no number of seconds: $1")
-    [[ ${processors[$name]} =~ ^[1-9][0-9]*$ ]] ||
-        refused+=("leg $name: --cores takes a number of cores, not: ${processors[$name]}")
     for label in ${2//,/ }; do
         [[ " ${covered_labels[*]} " == *" $label "* ]] ||
             refused+=("leg $name: no such label: $label (the labels: ${covered_labels[*]})")
@@ -136,8 +133,8 @@ as_ctest_tests() {
         cost=${limits[$name]}
         [ -z "${firsts[$name]-}" ] || cost=$((cost + 1000000))
         printf 'add_test(%s bash %s %s)\n' "$name" "$(cmake_quoted "$source_tree/.ci/leg")" "$name"
-        printf 'set_tests_properties(%s PROPERTIES LABELS "%s" TIMEOUT %d COST %d PROCESSORS %d SKIP_RETURN_CODE 77%s)\n' \
-            "$name" "${labels[$name]//,/;}" "$((${limits[$name]} + 60))" "$cost" "${processors[$name]}" \
+        printf 'set_tests_properties(%s PROPERTIES LABELS "%s" TIMEOUT %d COST %d SKIP_RETURN_CODE 77%s)\n' \
+            "$name" "${labels[$name]//,/;}" "$((${limits[$name]} + 60))" "$cost" \
             "${locks[$name]:+ RESOURCE_LOCK ${locks[$name]}}"
     done
 }

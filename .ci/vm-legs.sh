@@ -142,13 +142,13 @@ vm_suite() {
 }
 vm_packages=(g++ googletest cpio dpkg-dev file tar)
 
-leg vm-aarch64 --cores 2 --first 900 direct-layer,suite,compilers "aarch64 without a C runtime: the whole suite under Debian 12's arm64 kernel, in qemu-system" \
+leg vm-aarch64 --first 1800 direct-layer,suite,compilers "aarch64 without a C runtime: the whole suite under Debian 12's arm64 kernel, in qemu-system" \
     g++-aarch64-linux-gnu qemu-system-arm "${vm_packages[@]}"
 leg_vm-aarch64() {
     vm_suite aarch64 arm64 bookworm none ttyAMA0 qemu-system-aarch64 -M virt -cpu cortex-a57
 }
 # Debian 12 has no riscv64; Debian 13 is the first release with it.
-leg vm-riscv64 --cores 2 --first 900 direct-layer,suite,compilers "riscv64 without a C runtime: the whole suite under Debian 13's kernel, in qemu-system" \
+leg vm-riscv64 --first 1800 direct-layer,suite,compilers "riscv64 without a C runtime: the whole suite under Debian 13's kernel, in qemu-system" \
     g++-riscv64-linux-gnu qemu-system-misc "${vm_packages[@]}"
 leg_vm-riscv64() {
     vm_suite riscv64 riscv64 trixie none ttyS0 qemu-system-riscv64 -M virt
