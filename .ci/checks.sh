@@ -96,6 +96,20 @@ check_layout() {
     expect "$1: linker option kept" "$2" "$kept"
     expect "$1: loadable segments" "$3" "$(loadable_segments "$1/${4:+$4/}joinpath")"
 }
+# BUILD-DIRECTORY: the program is laid out as configuration said in
+# BUILD-DIRECTORY/configure.log: one loadable segment where it said "in one
+# segment", more where it said not.
+layout_as_said() {
+    local segments
+    segments=$(loadable_segments "$1/joinpath")
+    if matches -x -- "$said_one_segment" "$1/configure.log"; then
+        expect "$1: loadable segments, where configuration said one" 1 "$segments"
+    elif matches -- "$said_not_one_segment" "$1/configure.log"; then
+        ((segments > 1)) || fail "$1: configuration said not in one segment, and there is $segments"
+    else
+        fail "$1: configuration said nothing of the layout"
+    fi
+}
 # BUILD-DIRECTORY FLAG: every source of joinpath's own is compiled with FLAG.
 compiled_with() {
     local file count
@@ -216,6 +230,9 @@ leg_checks() {
     printf '.globl _start\n_start: mov $39, %%eax\nsyscall\nmov $231, %%eax\nxor %%edi, %%edi\nsyscall\n' |
         g++ -nostdlib -static -no-pie -x assembler -o "$fake/other-calls/joinpath" -
     printf '.globl _start\n_start: hlt\n' | g++ -nostdlib -static -no-pie -x assembler -o "$fake/plain" -
+    mkdir "$fake/plain-build"
+    printf '.globl _start\n_start: hlt\n' |
+        g++ -nostdlib -static -no-pie -Wl,-z,noseparate-code -x assembler -o "$fake/plain-build/joinpath" -
     printf '.globl _start\n_start: mov %%fs:0x28, %%rax\nhlt\n' |
         g++ -nostdlib -static -no-pie -x assembler -o "$fake/canary" -
     check_layer "$fake" libc-static
@@ -242,6 +259,15 @@ leg_checks() {
     must_fail "check_layout, of no option where one was expected," \
         check_layout "$fake" -z,noseparate-code "$(loadable_segments "$fake/joinpath")"
     must_fail "check_layout, of the wrong number of segments," check_layout "$fake" none 1000
+    echo "$said_one_segment" | tee "$fake/dynamic/configure.log" >"$fake/plain-build/configure.log"
+    must_fail "layout_as_said, of more segments than configuration said," layout_as_said "$fake/dynamic"
+    layout_as_said "$fake/plain-build"
+    echo "-- joinpath: without a C runtime, but not in one segment: mold does not" |
+        tee "$fake/dynamic/configure.log" >"$fake/plain-build/configure.log"
+    layout_as_said "$fake/dynamic"
+    must_fail "layout_as_said, of one segment where configuration said more," layout_as_said "$fake/plain-build"
+    echo "-- joinpath: over the C library" >"$fake/dynamic/configure.log"
+    must_fail "layout_as_said, where configuration said nothing of it," layout_as_said "$fake/dynamic"
 
     cat >"$fake/compile_commands.json" <<'JSON'
 [

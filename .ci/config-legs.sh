@@ -49,12 +49,33 @@ leg_cross-aarch64() { cross aarch64 aarch64 no-runtime; }
 leg cross-riscv64 300 direct-layer,compilers "riscv64 from a plain toolchain file: no C runtime, under 8 KiB, run under qemu-user" \
     g++-riscv64-linux-gnu qemu-user
 leg_cross-riscv64() { cross riscv64 riscv64 no-runtime; }
+leg cross-powerpc64le 300 direct-layer,compilers "ppc64le from a plain toolchain file: no C runtime, under 8 KiB, run under qemu-user" \
+    g++-powerpc64le-linux-gnu qemu-user
+leg_cross-powerpc64le() { cross powerpc64le ppc64le no-runtime; }
+leg cross-s390x 300 direct-layer,compilers "s390x from a plain toolchain file: no C runtime, under 8 KiB, run under qemu-user" \
+    g++-s390x-linux-gnu qemu-user
+leg_cross-s390x() { cross s390x s390x no-runtime; }
+# Big-endian POWER's toolchain speaks ELFv1, which the direct layer does
+# not: it falls back to the C library, and says why.
+leg cross-powerpc64 300 configuration,compilers "big-endian ppc64 (ELFv1) from its compiler alone: over the C library, run under qemu-user" \
+    g++-powerpc64-linux-gnu qemu-user
+leg_cross-powerpc64() {
+    local build=$scratch/build-powerpc64
+    configure "$build" powerpc64-linux-gnu-g++ -G Ninja -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=ppc64
+    matches -F 'on 64-bit POWER, it speaks the little-endian ELFv2 ABI alone' "$build/configure.log" ||
+        fail "configuration does not say why big-endian POWER falls back"
+    quietly cmake --build "$build"
+    check_layer "$build" libc-static
+    expect "the line" a/b/c "$(qemu-ppc64 "$build/joinpath")"
+}
 # The direct layer of each architecture at every optimisation level and
 # with link-time optimisation, under g++ and clang: each build insists on
 # no C runtime, so a function the compiler calls and the layer lacks fails
-# its link, and each makes only its three calls under qemu-user. Not clang
-# with lld for riscv64: Debian 12's lld cannot relax RISC-V code, which
-# its own C library's objects need.
+# its link, each is laid out as its configuration said, and each makes only
+# its three calls under qemu-user. clang is named as CMake documents for
+# cross-compiling, by CMAKE_CXX_COMPILER_TARGET. Not clang with lld for
+# riscv64: Debian 12's lld cannot relax RISC-V code, which its own C
+# library's objects need.
 cross_builds() { # ARCHITECTURE QEMU-SUFFIX CMAKE-ARGUMENTS-OF-EACH-BUILD...
     local arch=$1 qemu=qemu-$2 build arguments
     shift 2
@@ -63,20 +84,25 @@ cross_builds() { # ARCHITECTURE QEMU-SUFFIX CMAKE-ARGUMENTS-OF-EACH-BUILD...
         read -r -a arguments <<<"$arguments"
         configure "$build" "${arguments[0]}" -G Ninja -DJOINPATH_NO_RUNTIME=ON "${arguments[@]:1}" >/dev/null
         quietly cmake --build "$build"
+        echo "+ ${arguments[*]}: $(grep -m1 -- '^-- joinpath: without a C runtime' "$build/configure.log")"
+        layout_as_said "$build"
         expect "${arguments[*]}: the system calls under $qemu" "write close exit_group" \
             "$(calls_under "$qemu" "$build/joinpath")"
         expect "${arguments[*]}: the line" a/b/c "$(cat "$scratch/line")"
     done
 }
-leg cross-toolchains 600 direct-layer,compilers "aarch64 and riscv64 without a C runtime under g++ and clang, at each -O and with LTO" \
-    g++-aarch64-linux-gnu g++-riscv64-linux-gnu clang lld qemu-user
+leg cross-toolchains 900 direct-layer,compilers "aarch64, riscv64, ppc64le and s390x without a C runtime under g++ and clang, at each -O and with LTO" \
+    g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu clang lld qemu-user
 leg_cross-toolchains() {
-    local arch gcc clang
-    for arch in aarch64 riscv64; do
+    local arch gcc clang qemu
+    for arch in aarch64 riscv64 powerpc64le s390x; do
+        qemu=$arch
+        [ "$arch" != powerpc64le ] || qemu=ppc64le
         gcc="c++ --toolchain cmake/toolchains/$arch-linux-gnu.cmake"
-        clang="clang++ -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=$arch -DCMAKE_CXX_COMPILER_TARGET=$arch-linux-gnu"
-        cross_builds "$arch" "$arch" "$gcc -DCMAKE_BUILD_TYPE=Debug" "$gcc -DCMAKE_BUILD_TYPE=MinSizeRel" \
-            "$gcc -DCMAKE_BUILD_TYPE=RelWithDebInfo" "$gcc -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON" \
+        clang="clang++ -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=$qemu -DCMAKE_CXX_COMPILER_TARGET=$arch-linux-gnu"
+        cross_builds "$arch" "$qemu" "$gcc -DCMAKE_BUILD_TYPE=Debug" "$gcc -DCMAKE_BUILD_TYPE=Release" \
+            "$gcc -DCMAKE_BUILD_TYPE=MinSizeRel" "$gcc -DCMAKE_BUILD_TYPE=RelWithDebInfo" \
+            "$gcc -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON" \
             "$clang -DCMAKE_BUILD_TYPE=Release" "$clang -DCMAKE_BUILD_TYPE=Debug" \
             "$clang -DCMAKE_BUILD_TYPE=MinSizeRel"
     done
@@ -110,6 +136,7 @@ configure_cases() { # CTEST-REGEX: those cases alone
 # ccache, run by a user whose home cannot be written.
 leg settings 1200 configuration "every configure case, as its workflow runs them; -fno-pie built; a compiler through a launcher" \
     clang lld mold ccache dpkg-dev g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-i686-linux-gnu \
+    g++-powerpc64le-linux-gnu g++-s390x-linux-gnu g++-powerpc64-linux-gnu \
     g++-x86-64-linux-gnux32 "${suite[@]}"
 leg_settings() {
     local tree=$scratch/preset-configure-cases build=$scratch/settings-no-pie archive nobodys=$scratch/nobodys-cases
@@ -155,25 +182,26 @@ leg_format() {
     for format in clang-format "$newest"; do
         echo "+ $format: $("$format" --version)"
         "$format" --dry-run --Werror main.cpp system/*.cpp system/*.h tests/*.cpp tests/*.h \
-            bench/*.cpp bench/*.c cmake/*.cpp
+            bench/*.cpp bench/*.c
     done
 }
-# The direct layer also as cross-built for aarch64 and riscv64, from those
+# The direct layer also as cross-built for the other architectures, from those
 # builds' own commands, so that each architecture's header is read.
 leg tidy 1800 lint,direct-layer "clang-tidy, the default and the newest, finds nothing, on every architecture's layer" \
-    clang-tidy @newest:clang-tidy g++-aarch64-linux-gnu g++-riscv64-linux-gnu "${suite[@]}"
+    clang-tidy @newest:clang-tidy g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-powerpc64le-linux-gnu \
+    g++-s390x-linux-gnu "${suite[@]}"
 leg_tidy() {
     local newest tidy arch
     newest=$(offered newest clang-tidy)
     configure "$scratch/build-tidy" c++ -DBUILD_TESTING=ON >/dev/null
-    for arch in aarch64 riscv64; do
+    for arch in aarch64 riscv64 powerpc64le s390x; do
         configure "$scratch/build-tidy-$arch" c++ --toolchain "cmake/toolchains/$arch-linux-gnu.cmake" >/dev/null
     done
     for tidy in clang-tidy "$newest"; do
         echo "+ $tidy: $("$tidy" --version | sed -n 's/.*version/version/p')"
         printf '%s\0' main.cpp system/*.cpp tests/*.cpp bench/*.cpp bench/*.c |
             xargs -0 -P "$jobs" -n 1 "$tidy" --quiet -p "$scratch/build-tidy"
-        for arch in aarch64 riscv64; do
+        for arch in aarch64 riscv64 powerpc64le s390x; do
             "$tidy" --quiet -p "$scratch/build-tidy-$arch" system/linux.cpp
         done
     done

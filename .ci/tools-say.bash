@@ -3,6 +3,11 @@
 # reads, and where CI reads a fact that a file of the project's holds, each
 # in one place.
 
+# What configuration says of the layout of the build without a C runtime
+# (cmake/system_layer.cmake), a line of its output each.
+said_one_segment='-- joinpath: without a C runtime, in one segment'
+said_not_one_segment='^-- joinpath: without a C runtime, but not in one segment'
+
 # gdb's answer to `info line main`, where it finds main's source line.
 gdb_line_of_main='^Line [0-9]+ of "(\./)?main\.cpp" starts at address'
 # gdb's line as a step enters main, with its source: the path is group 1.

@@ -23,20 +23,20 @@ foreign_apt_state() {
         -o "APT::Architecture=$arch" -o "APT::Architectures::=$arch" -o APT::Sandbox::User=root)
     logged "$scratch/apt-update.log" apt-get "${foreign_apt_options[@]}" -q update >/dev/null
 }
-# DIRECTORY PACKAGE...: the packages a VM needs, their dependencies too,
-# fetched into the private state's archive, and the kernel of the
-# architecture foreign_arch names, as DIRECTORY/kernel.
+# DIRECTORY KERNEL-PACKAGE PACKAGE...: the packages a VM needs, their
+# dependencies too, fetched into the private state's archive, and the
+# kernel that KERNEL-PACKAGE, a metapackage, names, as DIRECTORY/kernel.
 foreign_packages() {
-    local state=$1 kernel
-    shift
+    local state=$1 image=$2 kernel
+    shift 2
     logged "$scratch/apt-fetch.log" apt-get "${foreign_apt_options[@]}" -q -y --no-install-recommends \
         --download-only install "$@" >/dev/null
     # The image's package alone, without what installing it would pull in
     # (an initramfs generator and its tools), and of it the kernel alone:
     # the VM loads no module.
-    kernel=$(apt-cache "${foreign_apt_options[@]}" depends "linux-image-$foreign_arch" |
+    kernel=$(apt-cache "${foreign_apt_options[@]}" depends "$image" |
         sed -n 's/^ *Depends: \(linux-image-[0-9][^ ]*\)$/\1/p' | head -n 1)
-    [ -n "$kernel" ] || fail "linux-image-$foreign_arch names no kernel image"
+    [ -n "$kernel" ] || fail "$image names no kernel image"
     mkdir -p "$state/kernel-package"
     (cd "$state/kernel-package" &&
         logged "$scratch/apt-kernel.log" apt-get "${foreign_apt_options[@]}" -q download "$kernel" >/dev/null)
@@ -68,88 +68,140 @@ foreign_root() { # ROOT ARCHIVE BUILD-DIRECTORY
     chmod 755 "$root/init"
 }
 
-# The whole suite, cross-built for ARCH with its toolchain file and nothing
-# else, GoogleTest built for it from the sources Debian ships, and run by
-# ctest in a VM that boots Debian SUITE's kernel for DEBIAN-ARCH under
-# qemu-system, from an initramfs of SUITE's packages that the suite needs.
-# The build and source trees are at the paths the build recorded, and the
-# Debian package is unpacked at /, where its program runs as a user's
-# would. ctest starts from a parent that ignored every signal it could.
-# Every test must run and pass: none may skip there, and the VM must
-# power off within its limit. Then the benchmark runs there, as its target
-# would, for bench/README.md's figures of this architecture: its times are
-# the emulator's, its system calls and page faults the kernel's own.
-# OPTION is the linker option that must give one segment, as check_layout
-# takes it.
-#   vm_suite ARCH DEBIAN-ARCH SUITE OPTION CONSOLE QEMU-SYSTEM-COMMAND...
+# The machines the vm- legs boot, a row each: the architecture, as its
+# toolchain file names it; Debian's name for it; the release whose kernel
+# and packages it runs; the kernel's metapackage; the console; the
+# processors; how the initramfs is packed (plain or gzip); and the
+# qemu-system command and machine.
+vm_machines=(
+    "aarch64 arm64 bookworm linux-image-arm64 ttyAMA0 2 plain qemu-system-aarch64 -M virt -cpu cortex-a57"
+    # Debian 12 has no riscv64; Debian 13 is the first release with it.
+    "riscv64 riscv64 trixie linux-image-riscv64 ttyS0 2 plain qemu-system-riscv64 -M virt"
+    "powerpc64le ppc64el bookworm linux-image-powerpc64le hvc0 2 plain qemu-system-ppc64 -M pseries -vga none"
+    "s390x s390x bookworm linux-image-s390x ttysclp0 2 plain qemu-system-s390x -M s390-ccw-virtio"
+)
+
+# BUILD COMPILER CMAKE-ARGUMENTS...: the program, its package and the whole
+# suite, built for the VM's architecture against the GoogleTest that
+# vm_suite built, with no line of the build a warning.
+vm_build() {
+    local build=$1 compiler=$2
+    shift 2
+    configure "$build" "$compiler" -G Ninja "$@" -DBUILD_TESTING=ON -DJOINPATH_NO_RUNTIME=ON \
+        "-DCMAKE_PREFIX_PATH=$scratch/gtest" >/dev/null
+    quietly cmake --build "$build" -j "$jobs"
+    layout_as_said "$build"
+}
+
+# The whole suite, cross-built for ARCH by g++ with its toolchain file and
+# nothing else and by clang as CMake documents for cross-compiling, with
+# GoogleTest built for it from the sources Debian ships, and run by ctest,
+# once for each build, in a VM that boots its row's kernel under
+# qemu-system, from an initramfs of its release's packages that the suite
+# needs. The build and source trees are at the paths the build recorded,
+# and g++'s Debian package is unpacked at /, where its program runs as a
+# user's would. ctest starts from a parent that ignored every signal it
+# could. Every test must run and pass, in both builds: none may skip there,
+# and the VM must power off within its limit. Then the benchmark runs
+# there, as its target would, for bench/README.md's figures of this
+# architecture: its times are the emulator's, its system calls and page
+# faults the kernel's own.
+#   vm_suite ARCH
 vm_suite() {
-    local arch=$1 suite=$3 option=$4 console=$5 build=$scratch/build-vm state=$scratch/apt root=$scratch/root
-    local toolchain limit=600 status=0 deb
-    foreign_arch=$2
-    shift 5
+    local arch=$1 build=$scratch/build-vm clang_build=$scratch/build-vm-clang state=$scratch/apt
+    local root=$scratch/root toolchain limit=900 status=0 deb row machine
+    local debian_arch suite image console processors packing qemu
+    for row in "${vm_machines[@]}"; do
+        [ "${row%% *}" != "$arch" ] || machine=$row
+    done
+    [ -n "${machine-}" ] || fail "no row of vm_machines is for $arch"
+    read -r _ debian_arch suite image console processors packing qemu <<<"$machine"
+    read -r -a qemu <<<"$qemu"
+    foreign_arch=$debian_arch
     toolchain=$source_tree/cmake/toolchains/$arch-linux-gnu.cmake
 
     echo "+ $suite's $foreign_arch packages and kernel"
     foreign_apt_state "$foreign_arch" "$suite" "$state"
-    foreign_packages "$state" busybox-static strace libstdc++6 cmake groff-base util-linux perl-base
+    foreign_packages "$state" "$image" busybox-static strace libstdc++6 cmake groff-base util-linux perl-base
 
-    echo "+ GoogleTest and joinpath, built for $arch"
+    echo "+ GoogleTest, and joinpath built for $arch by g++ and by clang"
     configure --source /usr/src/googletest "$scratch/build-gtest" c++ -G Ninja --toolchain "$toolchain" \
         -DBUILD_GMOCK=OFF "-DCMAKE_INSTALL_PREFIX=$scratch/gtest" >/dev/null
     quietly cmake --build "$scratch/build-gtest" -j "$jobs"
     quietly cmake --install "$scratch/build-gtest"
-    configure "$build" c++ -G Ninja --toolchain "$toolchain" -DBUILD_TESTING=ON -DJOINPATH_NO_RUNTIME=ON \
-        "-DCMAKE_PREFIX_PATH=$scratch/gtest" >/dev/null
-    quietly cmake --build "$build" -j "$jobs"
+    vm_build "$build" c++ --toolchain "$toolchain"
     quietly cmake --build "$build" -j "$jobs" --target c_floor syscall_floor joinpath_libc startup_bench
-    check_layout "$build" "$option" 1
     deb=$(package_built "$build")
     expect "$arch: the package's architecture" "$foreign_arch" "$(dpkg-deb -f "$deb" Architecture)"
+    vm_build "$clang_build" clang++ -DCMAKE_SYSTEM_NAME=Linux \
+        "-DCMAKE_SYSTEM_PROCESSOR=$(sed -n 's/^set(CMAKE_SYSTEM_PROCESSOR \(.*\))$/\1/p' "$toolchain")" \
+        "-DCMAKE_CXX_COMPILER_TARGET=$arch-linux-gnu" "-DCMAKE_C_COMPILER_TARGET=$arch-linux-gnu"
+    readelf -p .comment "$clang_build/tests/CMakeFiles/joinpath_test.dir/joinpath_test.cpp.o" |
+        matches 'clang version' || fail "the clang build's suite was not built by clang"
 
     echo "+ the VM's root and initramfs"
     foreign_root "$root" "$state/archives" "$build"
     copy_tree "$root$source_tree"
-    mkdir -p "$root$build"
+    mkdir -p "$root$build" "$root$clang_build"
     cp -a "$build/." "$root$build/"
+    cp -a "$clang_build/." "$root$clang_build/"
     dpkg-deb -x "$deb" "$root"
     # From a parent that ignored every signal it could, as a careless one may.
     printf 'cd %q && %q ignored ctest -j 2 --output-on-failure\n' "$build" "$source_tree/.ci/with-signals" \
         >"$root/vm-suite"
+    printf 'cd %q && %q ignored ctest -j 2 --output-on-failure\n' "$clang_build" "$source_tree/.ci/with-signals" \
+        >"$root/vm-suite-clang"
     # The benchmark's own commands, as its target runs them.
     ninja -C "$build" -t commands bench | tail -n 1 >"$root/vm-bench"
-    (cd "$root" && find . | cpio -o -H newc --quiet) >"$scratch/initramfs"
+    case $packing in
+    plain) (cd "$root" && find . | cpio -o -H newc --quiet) >"$scratch/initramfs" ;;
+    gzip) (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$scratch/initramfs" ;;
+    *) fail "$arch: no such way to pack an initramfs: $packing" ;;
+    esac
 
-    echo "+ $* (at most $limit s)"
-    timeout --kill-after=10 "$limit" "$@" -m 2048 -smp 2 -nographic -nic none -no-reboot \
+    echo "+ ${qemu[*]} (at most $limit s)"
+    timeout --kill-after=10 "$limit" "${qemu[@]}" -m 2048 -smp "$processors" -nographic -nic none -no-reboot \
         -kernel "$state/kernel" -initrd "$scratch/initramfs" \
         -append "console=$console panic=-1 quiet rdinit=/init" </dev/null >"$scratch/console.raw" 2>&1 ||
         status=$?
+    # A firmware may leave the console in mid-line: the VM's first words
+    # start a line of their own.
     tr -d '\r' <"$scratch/console.raw" | sed -n '/^vm: /,$p' >"$scratch/console.log"
     cat "$scratch/console.log"
     if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
         fail "the VM did not power off within $limit s"
     fi
     expect "the VM's status" 0 "$status"
-    matches -x 'vm: suite status 0' "$scratch/console.log" || fail "the suite failed in the VM"
-    ! matches -F 'The following tests did not run:' "$scratch/console.log" || fail "tests skipped in the VM"
-    matches -E '^100% tests passed, 0 tests failed out of [1-9]' "$scratch/console.log" ||
-        fail "the VM did not say that every test passed"
+    vm_suite_passed g++ "$scratch/console.log"
+    vm_suite_passed clang "$scratch/console.log"
     expect "the packaged program's line, in the VM" 'vm: packaged: a/b/c' \
         "$(grep -m1 '^vm: packaged: ' "$scratch/console.log")"
     expect "the packaged program's system calls, in the VM" 'vm: packaged calls: execve write close exit_group' \
         "$(grep -m1 '^vm: packaged calls: ' "$scratch/console.log")"
     matches -x 'vm: benchmark status 0' "$scratch/console.log" || fail "the benchmark failed in the VM"
 }
-vm_packages=(g++ googletest cpio dpkg-dev file tar)
+# BUILD LOG: the suite of BUILD (g++ or clang) ran whole in the VM and
+# passed, as LOG, the console, says between its start and its status.
+vm_suite_passed() {
+    local report
+    report=$(sed -n "/^vm: $1 suite starts\$/,/^vm: $1 suite status /p" "$2")
+    [ -n "$report" ] || fail "the VM says nothing of the $1 build's suite"
+    grep -qx "vm: $1 suite status 0" <<<"$report" || fail "the $1 build's suite failed in the VM"
+    ! grep -qF 'The following tests did not run:' <<<"$report" || fail "tests of the $1 build skipped in the VM"
+    grep -qE '^100% tests passed, 0 tests failed out of [1-9]' <<<"$report" ||
+        fail "the VM did not say that every test of the $1 build passed"
+}
+vm_packages=(g++ clang googletest cpio gzip dpkg-dev file tar)
 
-leg vm-aarch64 --first 1800 direct-layer,suite,compilers "aarch64 without a C runtime: the whole suite under Debian 12's arm64 kernel, in qemu-system" \
+leg vm-aarch64 --first 1800 direct-layer,suite,compilers "aarch64 without a C runtime: the whole suite, built by g++ and clang, under Debian 12's arm64 kernel, in qemu-system" \
     g++-aarch64-linux-gnu qemu-system-arm "${vm_packages[@]}"
-leg_vm-aarch64() {
-    vm_suite aarch64 arm64 bookworm none ttyAMA0 qemu-system-aarch64 -M virt -cpu cortex-a57
-}
-# Debian 12 has no riscv64; Debian 13 is the first release with it.
-leg vm-riscv64 --first 1800 direct-layer,suite,compilers "riscv64 without a C runtime: the whole suite under Debian 13's kernel, in qemu-system" \
+leg_vm-aarch64() { vm_suite aarch64; }
+leg vm-riscv64 --first 1800 direct-layer,suite,compilers "riscv64 without a C runtime: the whole suite, built by g++ and clang, under Debian 13's kernel, in qemu-system" \
     g++-riscv64-linux-gnu qemu-system-misc "${vm_packages[@]}"
-leg_vm-riscv64() {
-    vm_suite riscv64 riscv64 trixie none ttyS0 qemu-system-riscv64 -M virt
-}
+leg_vm-riscv64() { vm_suite riscv64; }
+leg vm-powerpc64le --first 1800 direct-layer,suite,compilers "ppc64le without a C runtime: the whole suite, built by g++ and clang, under Debian 12's ppc64el kernel, in qemu-system" \
+    g++-powerpc64le-linux-gnu qemu-system-ppc "${vm_packages[@]}"
+leg_vm-powerpc64le() { vm_suite powerpc64le; }
+leg vm-s390x --first 1800 direct-layer,suite,compilers "s390x without a C runtime: the whole suite, built by g++ and clang, under Debian 12's s390x kernel, in qemu-system" \
+    g++-s390x-linux-gnu qemu-system-misc "${vm_packages[@]}"
+leg_vm-s390x() { vm_suite s390x; }

@@ -4,7 +4,8 @@
 
 #include <asm/unistd.h>
 
-static const char line[] = "a/b/c\n";
+/* Used: powerpc64's code names it only in assembly. */
+__attribute__((used)) static const char line[] = "a/b/c\n";
 
 /* The linker fixes the entry point's name. */
 /* NOLINTNEXTLINE(*-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,misc-use-internal-*) */
@@ -34,8 +35,36 @@ void _start(void)
     number = __NR_exit;
     fd = 0;
     __asm__ volatile("ecall" : : "r"(number), "r"(fd) : "memory");
+#elif defined(__powerpc64__)
+    /* Compiled code reaches data through r2, which nothing has set here:
+     * the line is found relative to the code instead. */
+    register long number __asm__("r0") = __NR_write;
+    register long fd __asm__("r3") = 1;
+    register const char* bytes __asm__("r4");
+    register unsigned long size __asm__("r5") = sizeof line - 1;
+    __asm__(
+        "bcl 20, 31, 1f\n1:\tmflr %0\n\taddis %0, %0, (line - 1b)@ha\n\taddi %0, %0, (line - 1b)@l"
+        : "=b"(bytes)
+        :
+        : "lr");
+    __asm__ volatile("sc"
+                     : "+r"(number), "+r"(fd), "+r"(bytes), "+r"(size)
+                     :
+                     : "r6", "r7", "r8", "r9", "r10", "r11", "r12", "ctr", "xer", "cr0", "memory");
+    number = __NR_exit;
+    fd = 0;
+    __asm__ volatile("sc" : : "r"(number), "r"(fd) : "memory");
+#elif defined(__s390x__)
+    register long number __asm__("r1") = __NR_write;
+    register long fd __asm__("r2") = 1;
+    register const char* bytes __asm__("r3") = line;
+    register unsigned long size __asm__("r4") = sizeof line - 1;
+    __asm__ volatile("svc 0" : "+r"(fd) : "r"(number), "r"(bytes), "r"(size) : "memory");
+    number = __NR_exit;
+    fd = 0;
+    __asm__ volatile("svc 0" : : "r"(number), "r"(fd) : "memory");
 #else
-#error "the system-call floor knows x86-64, aarch64 and riscv64"
+#error "the system-call floor knows x86-64, aarch64, riscv64, ppc64le and s390x"
 #endif
     __builtin_unreachable();
 }

@@ -129,6 +129,25 @@ function(has_one_segment result file)
   endif()
 endfunction()
 
+# The sections that the program in FILE loads writable, separated by
+# spaces, as readelf maps them to its segments.
+function(writable_sections result file)
+  execute_process(COMMAND ${CMAKE_READELF} -lW ${file} OUTPUT_VARIABLE layout)
+  string(REGEX MATCHALL "\n  [A-Z][A-Z_]+ +0x[^\n]*" headers "${layout}")
+  string(REGEX MATCHALL "\n   [0-9][0-9]+ [^\n]*" mapping "${layout}")
+  set(sections "")
+  foreach(header IN LISTS headers)
+    list(POP_FRONT mapping segment)
+    if(header MATCHES "^\n  LOAD .* RW.? +0x[0-9a-f]+$")
+      string(REGEX REPLACE "^\n   [0-9]+ +" "" segment "${segment}")
+      string(STRIP "${segment}" segment)
+      list(APPEND sections "${segment}")
+    endif()
+  endforeach()
+  list(JOIN sections " " sections)
+  set(${result} "${sections}" PARENT_SCOPE)
+endfunction()
+
 # The user's flags for CONFIG, compiler's and linker's, as one list.
 function(flags_for result config)
   string(TOUPPER "${config}" config)
@@ -213,6 +232,13 @@ if(NOT DEFINED CMAKE_SIZEOF_VOID_P AND pointer_size)
   set(CMAKE_SIZEOF_VOID_P ${pointer_size})
 endif()
 
+# riscv64's compilers put small constants in small-data sections, which
+# GNU ld lays out with the writable data (clang's .sdata is writable
+# itself): with no data counted small, every constant stays with the code.
+if(target_macros MATCHES "#define __riscv ")
+  list(APPEND no_runtime_compile_options -msmall-data-limit=0)
+endif()
+
 set(joinpath_no_runtime OFF)
 set(joinpath_layout_unpromised "")
 set(cannot "")
@@ -221,14 +247,19 @@ if(wanted STREQUAL "OFF")
 elseif(JOINPATH_SANITIZE)
   set(cannot "JOINPATH_SANITIZE needs the C library")
 elseif(NOT (target_macros MATCHES "#define __linux__ " AND target_macros MATCHES "#define __LP64__ "
-            AND target_macros MATCHES "#define (__x86_64__|__aarch64__) |#define __riscv_xlen 64\n"
+            AND (target_macros MATCHES "#define (__x86_64__|__aarch64__|__s390x__) |#define __riscv_xlen 64\n"
+                 OR (target_macros MATCHES "#define __powerpc64__ " AND target_macros MATCHES "#define _CALL_ELF 2\n"
+                     AND target_macros MATCHES "#define __LITTLE_ENDIAN__ "))
             AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang"))
-  # The layer without a C runtime speaks the 64-bit ABIs of these three
+  # The layer without a C runtime speaks the 64-bit ABIs of these five
   # only: not i386, not x32 or aarch64's ILP32 (32-bit pointers), not a
-  # 32-bit Arm or RISC-V.
-  set(cannot "the build without a C runtime is for 64-bit Linux on x86-64, aarch64 or riscv64 "
-             "with g++ or clang, not for ${target} with ${CMAKE_CXX_COMPILER_ID}")
+  # 32-bit Arm or RISC-V, not big-endian POWER's ELFv1.
+  set(cannot "the build without a C runtime is for 64-bit Linux on x86-64, aarch64, riscv64, "
+             "ppc64le or s390x with g++ or clang, not for ${target} with ${CMAKE_CXX_COMPILER_ID}")
   string(JOIN "" cannot ${cannot})
+  if(target_macros MATCHES "#define __powerpc64__ ")
+    string(APPEND cannot "; on 64-bit POWER, it speaks the little-endian ELFv2 ABI alone")
+  endif()
 else()
   # One layer for every configuration: the first that cannot link without
   # a C runtime decides for all.
@@ -317,11 +348,12 @@ elseif(NOT wanted STREQUAL "OFF")
     endif()
     set(one FALSE)
     foreach(option "" -Wl,-z,noseparate-code -Wl,--no-rosegment)
-      try_link(linked said ${probes}/one_segment SOURCES ${CMAKE_CURRENT_LIST_DIR}/one_segment.cpp
+      try_link(linked said ${probes}/joinpath
+               SOURCES ${PROJECT_SOURCE_DIR}/main.cpp ${PROJECT_SOURCE_DIR}/system/linux.cpp
                COMPILE_OPTIONS ${no_runtime_compile_options} LINK_OPTIONS ${no_runtime_link_options}
                LAST_LINK_OPTIONS ${option})
       if(linked)
-        has_one_segment(one ${probes}/one_segment)
+        has_one_segment(one ${probes}/joinpath)
       endif()
       if(one)
         if(option)
@@ -338,6 +370,10 @@ elseif(NOT wanted STREQUAL "OFF")
     if(CMAKE_READELF)
       linker_name(linker "${config}")
       set(reason "${linker} does not put a program without a C runtime in one read-only, executable segment")
+      writable_sections(writable ${probes}/joinpath)
+      if(writable)
+        string(APPEND reason " (writable: ${writable})")
+      endif()
     else()
       set(reason "no readelf was found to read the layout with")
     endif()

@@ -7,10 +7,12 @@
 //   argc, 16-byte aligned, and no return address to go back to. It marks
 //   the outermost frame for debuggers, sets up what the ABI asks before any
 //   compiled code runs, and calls start_program, which never returns;
-// - arch::system_call: the number and up to five arguments in the
-//   registers that syscall(2) names, one instruction, and the result,
-//   -4095 to -1 being a negated errno. The kernel may read or write any
-//   memory that an argument points to;
+// - arch::system_call<count>: the number and the first count of five
+//   arguments in the registers that syscall(2) names, one instruction, and
+//   the result, -4095 to -1 being a negated errno, as the architecture's
+//   kernel says it or not. Only the registers of the arguments a call takes
+//   are loaded: the kernel reads no others. The kernel may read or write
+//   any memory that an argument points to;
 // - arch::trap: an instruction that user mode may not run, so that the
 //   kernel kills the process should it ever run on past its exit.
 //
@@ -32,8 +34,12 @@
 #include "linux_aarch64.h"
 #elif defined(__riscv) && __riscv_xlen == 64
 #include "linux_riscv64.h"
+#elif defined(__powerpc64__) && _CALL_ELF == 2 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#include "linux_powerpc64le.h"
+#elif defined(__s390x__)
+#include "linux_s390x.h"
 #else
-#error "the build without a C runtime is for 64-bit Linux on x86-64, aarch64 or riscv64"
+#error "the build without a C runtime is for x86-64, aarch64, riscv64, ppc64le or s390x Linux"
 #endif
 
 // The program's main, under a name that this file may call: C++ lets no
@@ -45,6 +51,17 @@ extern "C" int program_main() asm("main");
 extern "C" [[noreturn, gnu::used]] void start_program() { os::exit_process(program_main()); }
 
 namespace {
+
+// A system call with the arguments it takes, each a long, as the kernel
+// takes it; the architecture loads the registers of those alone. Each is
+// read here, before any register is set, so that no code between, not
+// even an unoptimised build's calls, can change a register once it is set.
+template <typename... Arguments> long system_call(long number, Arguments... arguments)
+{
+    const std::array<long, 5> given{arguments...};
+    return arch::system_call<sizeof...(arguments)>(number, given[0], given[1], given[2], given[3],
+                                                   given[4]);
+}
 
 // The kernel takes an address as a plain integer.
 long address(const void* pointer)
@@ -68,8 +85,8 @@ struct timespec {
 };
 
 // The kernel's struct sigaction: the handler, the flags, a restorer where
-// the architecture has one (x86-64 and aarch64; riscv64 has none), and the
-// signal mask last. No handler is ever installed and no signal masked, so
+// the architecture has one (all of these but riscv64), and the signal mask
+// last. No handler is ever installed and no signal masked, so
 // every word but the handler is zero, and the same words serve either way.
 struct kernel_sigaction {
     unsigned long handler;
@@ -84,21 +101,21 @@ constexpr long signal_set_size = sizeof(unsigned long); // 64 signals
 void set_action(int signal, unsigned long handler)
 {
     const kernel_sigaction action{.handler = handler, .flags = 0, .restorer_and_mask = {}};
-    arch::system_call(__NR_rt_sigaction, signal, address(&action), 0, signal_set_size);
+    system_call(__NR_rt_sigaction, signal, address(&action), 0, signal_set_size);
 }
 
 // Waits until one of count descriptors is ready, or for milliseconds if
-// that is not negative. x86-64 has poll; the architectures that came after
-// it have only ppoll, which takes the time as a timespec, and a signal mask,
-// here none, so of no size.
+// that is not negative. x86-64, ppc64le and s390x have poll; aarch64 and
+// riscv64, which came after them, have only ppoll, which takes the time as
+// a timespec, and a signal mask, here none, so of no size.
 long poll(pollfd* descriptors, long count, int milliseconds)
 {
 #ifdef __NR_poll
-    return arch::system_call(__NR_poll, address(descriptors), count, milliseconds);
+    return system_call(__NR_poll, address(descriptors), count, milliseconds);
 #else
     timespec limit{.seconds = milliseconds / 1000, .nanoseconds = (milliseconds % 1000) * 1000000L};
-    return arch::system_call(__NR_ppoll, address(descriptors), count,
-                             milliseconds < 0 ? 0 : address(&limit), 0, 0);
+    return system_call(__NR_ppoll, address(descriptors), count,
+                       milliseconds < 0 ? 0 : address(&limit), 0, 0);
 #endif
 }
 
@@ -108,12 +125,12 @@ namespace os {
 
 long write(int fd, const char* bytes, std::size_t size)
 {
-    return arch::system_call(__NR_write, fd, address(bytes), static_cast<long>(size));
+    return system_call(__NR_write, fd, address(bytes), static_cast<long>(size));
 }
 
 int is_non_blocking(int fd)
 {
-    const long flags = arch::system_call(__NR_fcntl, fd, get_status_flags);
+    const long flags = system_call(__NR_fcntl, fd, get_status_flags);
     return flags < 0 ? static_cast<int>(flags) : static_cast<int>((flags & non_blocking) != 0);
 }
 
@@ -125,12 +142,12 @@ int wait_until_writable(int fd)
 
 void pause_for(int milliseconds) { poll(nullptr, 0, milliseconds); }
 
-int close(int fd) { return static_cast<int>(arch::system_call(__NR_close, fd)); }
+int close(int fd) { return static_cast<int>(system_call(__NR_close, fd)); }
 
 void unblock_signal(int signal)
 {
     const unsigned long set = 1UL << (signal - 1);
-    arch::system_call(__NR_rt_sigprocmask, unblock, address(&set), 0, signal_set_size);
+    system_call(__NR_rt_sigprocmask, unblock, address(&set), 0, signal_set_size);
 }
 
 void ignore_signal(int signal) { set_action(signal, ignore_action); }
@@ -142,9 +159,9 @@ void restore_default_action(int signal) { set_action(signal, default_action); }
 // the call into a signal for a whole process group or for every process.
 void raise_signal(int signal)
 {
-    const long process = arch::system_call(__NR_getpid);
-    const long thread = arch::system_call(__NR_gettid);
-    arch::system_call(__NR_tgkill, process, thread, signal);
+    const long process = system_call(__NR_getpid);
+    const long thread = system_call(__NR_gettid);
+    system_call(__NR_tgkill, process, thread, signal);
 }
 
 // As the C library's _exit: should exit_group be refused (by a seccomp
@@ -152,8 +169,8 @@ void raise_signal(int signal)
 // should that be refused too, the trap ends it.
 void exit_process(int status)
 {
-    arch::system_call(__NR_exit_group, status);
-    arch::system_call(__NR_exit, status);
+    system_call(__NR_exit_group, status);
+    system_call(__NR_exit, status);
     arch::trap();
 }
 
@@ -162,10 +179,15 @@ void exit_process(int status)
 std::string_view error_message(int error)
 {
     std::string_view rest = error_messages::text;
-    for (int skipped = 0; skipped < error && !rest.empty(); ++skipped) {
-        rest = {std::next(std::find(rest.begin(), rest.end(), '\0')), rest.end()};
+    for (int skipped = 0; skipped < error; ++skipped) {
+        const std::size_t end = rest.find('\0');
+        if (end == std::string_view::npos) {
+            return {};
+        }
+        rest.remove_prefix(end + 1);
     }
-    return {rest.begin(), std::find(rest.begin(), rest.end(), '\0')};
+    rest.remove_suffix(rest.size() - std::min(rest.find('\0'), rest.size()));
+    return rest;
 }
 
 } // namespace os

@@ -9,6 +9,8 @@
 
 #pragma once
 
+#include <cstddef>
+
 asm(R"(
     .text
     .globl _start
@@ -23,17 +25,31 @@ _start:
 
 namespace arch {
 
-inline long system_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0)
+template <std::size_t count>
+long system_call(long number, long first, long second, long third, long fourth, long fifth)
 {
     // NOLINTBEGIN(misc-const-correctness): asm operands, the result written in x0
     register long x8 asm("x8") = number;
-    register long x0 asm("x0") = a;
-    register long x1 asm("x1") = b;
-    register long x2 asm("x2") = c;
-    register long x3 asm("x3") = d;
-    register long x4 asm("x4") = e;
+    register long x0 asm("x0") = first;
+    register long x1 asm("x1") = second;
+    register long x2 asm("x2") = third;
+    register long x3 asm("x3") = fourth;
+    register long x4 asm("x4") = fifth;
     // NOLINTEND(misc-const-correctness)
-    asm volatile("svc #0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2), "r"(x3), "r"(x4) : "memory");
+    // NOLINTNEXTLINE(bugprone-branch-clone): the branches differ in operands, which it ignores
+    if constexpr (count == 0) {
+        asm volatile("svc #0" : "=r"(x0) : "r"(x8) : "memory");
+    } else if constexpr (count == 1) {
+        asm volatile("svc #0" : "+r"(x0) : "r"(x8) : "memory");
+    } else if constexpr (count == 2) {
+        asm volatile("svc #0" : "+r"(x0) : "r"(x8), "r"(x1) : "memory");
+    } else if constexpr (count == 3) {
+        asm volatile("svc #0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2) : "memory");
+    } else if constexpr (count == 4) {
+        asm volatile("svc #0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2), "r"(x3) : "memory");
+    } else {
+        asm volatile("svc #0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2), "r"(x3), "r"(x4) : "memory");
+    }
     return x0;
 }
 

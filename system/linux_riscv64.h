@@ -11,6 +11,8 @@
 
 #pragma once
 
+#include <cstddef>
+
 asm(R"(
     .text
     .globl _start
@@ -29,17 +31,31 @@ _start:
 
 namespace arch {
 
-inline long system_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0)
+template <std::size_t count>
+long system_call(long number, long first, long second, long third, long fourth, long fifth)
 {
     // NOLINTBEGIN(misc-const-correctness): asm operands, the result written in a0
     register long a7 asm("a7") = number;
-    register long a0 asm("a0") = a;
-    register long a1 asm("a1") = b;
-    register long a2 asm("a2") = c;
-    register long a3 asm("a3") = d;
-    register long a4 asm("a4") = e;
+    register long a0 asm("a0") = first;
+    register long a1 asm("a1") = second;
+    register long a2 asm("a2") = third;
+    register long a3 asm("a3") = fourth;
+    register long a4 asm("a4") = fifth;
     // NOLINTEND(misc-const-correctness)
-    asm volatile("ecall" : "+r"(a0) : "r"(a7), "r"(a1), "r"(a2), "r"(a3), "r"(a4) : "memory");
+    // NOLINTNEXTLINE(bugprone-branch-clone): the branches differ in operands, which it ignores
+    if constexpr (count == 0) {
+        asm volatile("ecall" : "=r"(a0) : "r"(a7) : "memory");
+    } else if constexpr (count == 1) {
+        asm volatile("ecall" : "+r"(a0) : "r"(a7) : "memory");
+    } else if constexpr (count == 2) {
+        asm volatile("ecall" : "+r"(a0) : "r"(a7), "r"(a1) : "memory");
+    } else if constexpr (count == 3) {
+        asm volatile("ecall" : "+r"(a0) : "r"(a7), "r"(a1), "r"(a2) : "memory");
+    } else if constexpr (count == 4) {
+        asm volatile("ecall" : "+r"(a0) : "r"(a7), "r"(a1), "r"(a2), "r"(a3) : "memory");
+    } else {
+        asm volatile("ecall" : "+r"(a0) : "r"(a7), "r"(a1), "r"(a2), "r"(a3), "r"(a4) : "memory");
+    }
     return a0;
 }
 

@@ -10,6 +10,8 @@
 
 #pragma once
 
+#include <cstddef>
+
 asm(R"(
     .text
     .globl _start
@@ -23,15 +25,36 @@ _start:
 
 namespace arch {
 
-inline long system_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0)
+template <std::size_t count>
+long system_call(long number, long first, long second, long third, long fourth, long fifth)
 {
     long result = number; // NOLINT(misc-const-correctness): the asm writes the result here
-    register long r10 asm("r10") = d; // NOLINT(misc-const-correctness): an asm operand
-    register long r8 asm("r8") = e;   // NOLINT(misc-const-correctness): an asm operand
-    asm volatile("syscall"
-                 : "+a"(result)
-                 : "D"(a), "S"(b), "d"(c), "r"(r10), "r"(r8)
-                 : "rcx", "r11", "memory");
+    // NOLINTBEGIN(misc-const-correctness): asm operands
+    register long r10 asm("r10") = fourth;
+    register long r8 asm("r8") = fifth;
+    // NOLINTEND(misc-const-correctness)
+    if constexpr (count == 0) {
+        asm volatile("syscall" : "+a"(result) : : "rcx", "r11", "memory");
+    } else if constexpr (count == 1) {
+        asm volatile("syscall" : "+a"(result) : "D"(first) : "rcx", "r11", "memory");
+    } else if constexpr (count == 2) {
+        asm volatile("syscall" : "+a"(result) : "D"(first), "S"(second) : "rcx", "r11", "memory");
+    } else if constexpr (count == 3) {
+        asm volatile("syscall"
+                     : "+a"(result)
+                     : "D"(first), "S"(second), "d"(third)
+                     : "rcx", "r11", "memory");
+    } else if constexpr (count == 4) {
+        asm volatile("syscall"
+                     : "+a"(result)
+                     : "D"(first), "S"(second), "d"(third), "r"(r10)
+                     : "rcx", "r11", "memory");
+    } else {
+        asm volatile("syscall"
+                     : "+a"(result)
+                     : "D"(first), "S"(second), "d"(third), "r"(r10), "r"(r8)
+                     : "rcx", "r11", "memory");
+    }
     return result;
 }
 

@@ -2,8 +2,9 @@
 // the next, said once: the call that waits for room to write, as strace
 // shows it, and the signal of the trap that ends a process whose exits were
 // both refused. Either layer makes the same wait on each architecture:
-// x86-64 has poll; aarch64 and riscv64 have only ppoll, which takes the
-// time as a timespec (none: no limit) and a signal mask (none, of size 0).
+// x86-64, ppc64le and s390x have poll; aarch64 and riscv64 have only
+// ppoll, which takes the time as a timespec (none: no limit) and a signal
+// mask (none, of size 0).
 
 #pragma once
 
@@ -15,7 +16,7 @@
 
 namespace architecture {
 
-#ifdef __x86_64__
+#ifdef SYS_poll
 
 inline constexpr long wait_number = SYS_poll;
 inline constexpr const char* wait_name = "poll";
@@ -38,10 +39,7 @@ inline bool waits_without_limit(const SystemCall& call)
            static_cast<int>(call.arguments[2]) == -1;
 }
 
-// hlt, which is privileged.
-inline constexpr const char* trapped = "killed by SIGSEGV";
-
-#elif defined(__aarch64__) || (defined(__riscv) && __riscv_xlen == 64)
+#else
 
 inline constexpr long wait_number = SYS_ppoll;
 inline constexpr const char* wait_name = "ppoll";
@@ -62,11 +60,19 @@ inline bool waits_without_limit(const SystemCall& call)
     return call.number == wait_number && call.arguments[1] == 1 && call.arguments[2] == 0;
 }
 
-// udf on aarch64, unimp on riscv64: undefined instructions.
-inline constexpr const char* trapped = "killed by SIGILL";
+#endif
 
+#ifdef __x86_64__
+// hlt, which is privileged.
+inline constexpr const char* trapped = "killed by SIGSEGV";
+#elif defined(__aarch64__) || defined(__riscv) || defined(__s390x__)
+// udf on aarch64, unimp on riscv64, opcode 0 on s390x: no instruction.
+inline constexpr const char* trapped = "killed by SIGILL";
+#elif defined(__powerpc64__)
+// trap, which traps whatever the operands.
+inline constexpr const char* trapped = "killed by SIGTRAP";
 #else
-#error "the suite knows the system calls of x86-64, aarch64 and riscv64"
+#error "the suite knows the traps of x86-64, aarch64, riscv64, ppc64le and s390x"
 #endif
 
 } // namespace architecture

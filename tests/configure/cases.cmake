@@ -25,7 +25,7 @@ configure_case(on_with_sanitize_refused ARGS -DJOINPATH_NO_RUNTIME=ON -DJOINPATH
   ERROR "JOINPATH_NO_RUNTIME=ON cannot be had: JOINPATH_SANITIZE needs the C library")
 # The direct layer's architectures, each cross-built from its toolchain
 # file alone, under AUTO, ON and OFF; and those it is not for.
-foreach(arch aarch64 riscv64)
+foreach(arch aarch64 riscv64 powerpc64le s390x)
   configure_case(auto_for_${arch} NEEDS ${arch}-linux-gnu-g++
     ARGS --toolchain ${SOURCE}/cmake/toolchains/${arch}-linux-gnu.cmake
     SAYS "joinpath: without a C runtime, in one segment")
@@ -39,15 +39,29 @@ endforeach()
 configure_case(on_for_i686_refused NEEDS i686-linux-gnu-g++
   ARGS -DJOINPATH_NO_RUNTIME=ON --toolchain ${SOURCE}/cmake/toolchains/i686-linux-gnu.cmake
   STATUS 1
-  ERROR "JOINPATH_NO_RUNTIME=ON cannot be had: the build without a C runtime is for 64-bit Linux on x86-64, aarch64 or riscv64 with g++ or clang, not for i686-linux-gnu (4-byte pointers) with GNU")
+  ERROR "JOINPATH_NO_RUNTIME=ON cannot be had: the build without a C runtime is for 64-bit Linux on x86-64, aarch64, riscv64, ppc64le or s390x with g++ or clang, not for i686-linux-gnu (4-byte pointers) with GNU")
 configure_case(i686_falls_back NEEDS i686-linux-gnu-g++
   ARGS --toolchain ${SOURCE}/cmake/toolchains/i686-linux-gnu.cmake
-  SAYS "joinpath: over the C library: the build without a C runtime is for 64-bit Linux on x86-64, aarch64 or riscv64 with g++ or clang, not for i686-linux-gnu (4-byte pointers) with GNU; JOINPATH_NO_RUNTIME=ON or OFF chooses")
+  SAYS "joinpath: over the C library: the build without a C runtime is for 64-bit Linux on x86-64, aarch64, riscv64, ppc64le or s390x with g++ or clang, not for i686-linux-gnu (4-byte pointers) with GNU; JOINPATH_NO_RUNTIME=ON or OFF chooses")
+configure_case(powerpc64_elfv1_falls_back CXX powerpc64-linux-gnu-g++
+  SAYS "joinpath: over the C library: the build without a C runtime is for 64-bit Linux on x86-64, aarch64, riscv64, ppc64le or s390x with g++ or clang, not for powerpc64-linux-gnu (8-byte pointers) with GNU; on 64-bit POWER, it speaks the little-endian ELFv2 ABI alone; JOINPATH_NO_RUNTIME=ON or OFF chooses")
+# clang named for its target as CMake documents for cross-compiling: what
+# configuration reads of the target is the target's, not the host's.
+configure_case(clang_target_i686_falls_back CXX clang++ NEEDS i686-linux-gnu-g++
+  ARGS -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=i686 -DCMAKE_CXX_COMPILER_TARGET=i686-linux-gnu
+  SAYS "joinpath: over the C library: the build without a C runtime is for 64-bit Linux on x86-64, aarch64, riscv64, ppc64le or s390x with g++ or clang, not for i686-unknown-linux-gnu (4-byte pointers) with Clang; JOINPATH_NO_RUNTIME=ON or OFF chooses")
+configure_case(clang_target_x32_falls_back CXX clang++ NEEDS x86_64-linux-gnux32-g++
+  ARGS -DCMAKE_CXX_COMPILER_TARGET=x86_64-linux-gnux32
+  SAYS "joinpath: over the C library: the build without a C runtime is for 64-bit Linux on x86-64, aarch64, riscv64, ppc64le or s390x with g++ or clang, not for x86_64-unknown-linux-gnux32 (4-byte pointers) with Clang; JOINPATH_NO_RUNTIME=ON or OFF chooses")
+configure_case(clang_target_riscv64_without_small_data CXX clang++ NEEDS riscv64-linux-gnu-g++
+  ARGS -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=riscv64 -DCMAKE_CXX_COMPILER_TARGET=riscv64-linux-gnu
+  COMPILED_WITH -msmall-data-limit=0
+  SAYS "joinpath: without a C runtime, in one segment")
 configure_case(on_for_x32_refused CXX x86_64-linux-gnux32-g++ ARGS -DJOINPATH_NO_RUNTIME=ON
   STATUS 1
-  ERROR "JOINPATH_NO_RUNTIME=ON cannot be had: the build without a C runtime is for 64-bit Linux on x86-64, aarch64 or riscv64 with g++ or clang, not for x86_64-linux-gnux32 (4-byte pointers) with GNU")
+  ERROR "JOINPATH_NO_RUNTIME=ON cannot be had: the build without a C runtime is for 64-bit Linux on x86-64, aarch64, riscv64, ppc64le or s390x with g++ or clang, not for x86_64-linux-gnux32 (4-byte pointers) with GNU")
 configure_case(x32_falls_back CXX x86_64-linux-gnux32-g++
-  SAYS "joinpath: over the C library: the build without a C runtime is for 64-bit Linux on x86-64, aarch64 or riscv64 with g++ or clang, not for x86_64-linux-gnux32 (4-byte pointers) with GNU; JOINPATH_NO_RUNTIME=ON or OFF chooses")
+  SAYS "joinpath: over the C library: the build without a C runtime is for 64-bit Linux on x86-64, aarch64, riscv64, ppc64le or s390x with g++ or clang, not for x86_64-linux-gnux32 (4-byte pointers) with GNU; JOINPATH_NO_RUNTIME=ON or OFF chooses")
 
 # The C++ standard: C++20 or later, as asked.
 configure_case(cxx17_refused ARGS -DCMAKE_CXX_STANDARD=17
@@ -96,14 +110,14 @@ configure_case(clang_profile_instr_generate_falls_back CXX clang++
 
 # Linkers: the layout each gives, and one under which nothing links.
 configure_case(mold_is_not_one_segment NEEDS mold ARGS -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold
-  SAYS "joinpath: without a C runtime, but not in one segment: @mold@ does not put a program without a C runtime in one read-only, executable segment")
+  SAYS_MATCHING "joinpath: without a C runtime, but not in one segment: @mold@ does not put a program without a C runtime in one read-only, executable segment \\(writable: [^)]*\\.got[^)]*\\)")
 configure_case(mold_through_a_launcher CXX "ccache g++" NEEDS mold
   ARGS -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold
-  SAYS "joinpath: without a C runtime, but not in one segment: @mold@ does not put a program without a C runtime in one read-only, executable segment")
+  SAYS_MATCHING "joinpath: without a C runtime, but not in one segment: @mold@ does not put a program without a C runtime in one read-only, executable segment \\(writable: [^)]*\\.got[^)]*\\)")
 # The C runtime of the benchmark's floor may not link so either.
 configure_case(writable_text_is_not_one_segment ARGS -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-Wl,-N
   ALLOWS "joinpath: no benchmark: [^\n]* cannot link a C program under these flags \\([^\n]*\\)"
-  SAYS_MATCHING "joinpath: without a C runtime, but not in one segment: GNU ld [^\n]* does not put a program without a C runtime in one read-only, executable segment")
+  SAYS_MATCHING "joinpath: without a C runtime, but not in one segment: GNU ld [^\n]* does not put a program without a C runtime in one read-only, executable segment \\(writable: [^)]*\\.text[^)]*\\)")
 configure_case(gcc_lto_with_lld_refused CXX g++ NEEDS ld.lld
   ARGS -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
   STATUS 1
@@ -130,8 +144,8 @@ configure_case(multi_config_mold_in_release NEEDS mold
        -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-fuse-ld=mold
        "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG -fstack-protector-strong"
   SAYS "joinpath: without a C runtime, in one segment in Debug"
-       "joinpath: without a C runtime, but not in one segment in Release: @mold@ does not put a program without a C runtime in one read-only, executable segment"
-       "joinpath: without a C runtime, so set aside: the stack protector (its canary lives in the C runtime's thread-local storage), PIE (there is nothing to relocate)")
+       "joinpath: without a C runtime, so set aside: the stack protector (its canary lives in the C runtime's thread-local storage), PIE (there is nothing to relocate)"
+  SAYS_MATCHING "joinpath: without a C runtime, but not in one segment in Release: @mold@ does not put a program without a C runtime in one read-only, executable segment \\(writable: [^)]*\\.got[^)]*\\)")
 configure_case(multi_config_hardening_in_debug
   ARGS -G "Ninja Multi-Config" "-DCMAKE_CONFIGURATION_TYPES=Debug;Release"
        "-DCMAKE_CXX_FLAGS_DEBUG=-g -D_FORTIFY_SOURCE=2"
@@ -158,7 +172,7 @@ configure_case(own_mistake_in_the_direct_layer
   ERROR "joinpath's own sources do not compile without a C runtime (main.cpp and system/linux.cpp):"
   ERROR_MATCHING "    [^\n]*/system/linux\\.cpp:[0-9]+:[0-9]+: error: [^\n]*oops[^\n]*")
 # In an architecture's own part, which the direct layer includes.
-foreach(arch aarch64 riscv64)
+foreach(arch aarch64 riscv64 powerpc64le s390x)
   configure_case(own_mistake_in_the_${arch}_part NEEDS ${arch}-linux-gnu-g++
     ARGS --toolchain ${SOURCE}/cmake/toolchains/${arch}-linux-gnu.cmake
     EDIT system/linux_${arch}.h "\nnamespace arch {\n" "\noops\nnamespace arch {\n"

@@ -39,7 +39,8 @@ cmake_minimum_required(VERSION 3.25)
 # wrote, to standard output and to standard error.
 #
 # In SAYS, @mold@ stands for the first line that mold says of itself, as
-# the compiler runs it: the words configuration names it by.
+# the compiler runs it: the words configuration names it by; in
+# SAYS_MATCHING, for a pattern that matches those words alone.
 
 function(configure_case name)
   if(NOT name STREQUAL CASE)
@@ -116,11 +117,13 @@ function(configure_case name)
   if(NOT status STREQUAL case_STATUS)
     string(APPEND failures "expected status ${case_STATUS}, got ${status}\n")
   endif()
-  if(case_SAYS MATCHES "@mold@")
+  if(case_SAYS MATCHES "@mold@" OR case_SAYS_MATCHING MATCHES "@mold@")
     execute_process(COMMAND ${compiler} -fuse-ld=mold -Wl,--version
                     OUTPUT_VARIABLE mold ERROR_QUIET)
     string(REGEX MATCH "^[^\n]*" mold "${mold}")
     string(REPLACE "@mold@" "${mold}" case_SAYS "${case_SAYS}")
+    string(REGEX REPLACE "([][()+*.?^$|\\])" "\\\\\\1" mold "${mold}")
+    string(REPLACE "@mold@" "${mold}" case_SAYS_MATCHING "${case_SAYS_MATCHING}")
   endif()
   # Its own status lines, one a line: read as text, not as a list, since
   # a line may hold a semicolon. Each must be one the case names.
