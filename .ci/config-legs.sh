@@ -72,7 +72,7 @@ leg_cross-powerpc64() {
 # with link-time optimisation, under g++ and clang: each build insists on
 # no C runtime, so a function the compiler calls and the layer lacks fails
 # its link, each is laid out as its configuration said, and each makes only
-# its three calls under qemu-user. clang is named as CMake documents for
+# its three calls under qemu-user, as the benchmark's floors run there. clang is named as CMake documents for
 # cross-compiling, by CMAKE_CXX_COMPILER_TARGET. Not clang with lld for
 # riscv64: Debian 12's lld cannot relax RISC-V code, which its own C
 # library's objects need.
@@ -89,6 +89,10 @@ cross_builds() { # ARCHITECTURE QEMU-SUFFIX CMAKE-ARGUMENTS-OF-EACH-BUILD...
         expect "${arguments[*]}: the system calls under $qemu" "write close exit_group" \
             "$(calls_under "$qemu" "$build/joinpath")"
         expect "${arguments[*]}: the line" a/b/c "$(cat "$scratch/line")"
+        # The benchmark's floors, which are C, are for the same machine.
+        quietly cmake --build "$build" --target c_floor syscall_floor
+        expect "${arguments[*]}: the C runtime floor's line" a/b/c "$("$qemu" "$build/bench/c_floor")"
+        expect "${arguments[*]}: the system-call floor's line" a/b/c "$("$qemu" "$build/bench/syscall_floor")"
     done
 }
 leg cross-toolchains 900 direct-layer,compilers "aarch64, riscv64, ppc64le and s390x without a C runtime under g++ and clang, at each -O and with LTO" \

@@ -135,7 +135,7 @@ vm_suite() {
     expect "$arch: the package's architecture" "$foreign_arch" "$(dpkg-deb -f "$deb" Architecture)"
     vm_build "$clang_build" clang++ -DCMAKE_SYSTEM_NAME=Linux \
         "-DCMAKE_SYSTEM_PROCESSOR=$(sed -n 's/^set(CMAKE_SYSTEM_PROCESSOR \(.*\))$/\1/p' "$toolchain")" \
-        "-DCMAKE_CXX_COMPILER_TARGET=$arch-linux-gnu" "-DCMAKE_C_COMPILER_TARGET=$arch-linux-gnu"
+        "-DCMAKE_CXX_COMPILER_TARGET=$arch-linux-gnu"
     readelf -p .comment "$clang_build/tests/CMakeFiles/joinpath_test.dir/joinpath_test.cpp.o" |
         matches 'clang version' || fail "the clang build's suite was not built by clang"
 

@@ -26,6 +26,16 @@ if(NOT CMAKE_C_COMPILER)
   message(STATUS "joinpath: no benchmark: no C compiler was found")
   return()
 endif()
+# A C++ compiler named for its target, as CMake documents for
+# cross-compiling, names the C compiler's target too, unless the C
+# compiler has one of its own: the floors are for the program's machine.
+if(CMAKE_CXX_COMPILER_TARGET AND NOT DEFINED CMAKE_C_COMPILER_TARGET)
+  set(CMAKE_C_COMPILER_TARGET ${CMAKE_CXX_COMPILER_TARGET})
+endif()
+set(c_target_option "")
+if(CMAKE_C_COMPILER_TARGET AND CMAKE_CXX_COMPILE_OPTIONS_TARGET)
+  set(c_target_option "${CMAKE_CXX_COMPILE_OPTIONS_TARGET}${CMAKE_C_COMPILER_TARGET}")
+endif()
 
 # enable_language(C) would stop configuration where the compiler cannot
 # link under these flags, so the C runtime floor is linked first, as the
@@ -42,7 +52,7 @@ foreach(config IN LISTS configurations)
 endforeach()
 separate_arguments(c_flags UNIX_COMMAND "${c_flags} ${link_flags}")
 file(MAKE_DIRECTORY ${probes})
-execute_process(COMMAND ${CMAKE_C_COMPILER} ${c_flags} ${libc_link_options}
+execute_process(COMMAND ${CMAKE_C_COMPILER} ${c_target_option} ${c_flags} ${libc_link_options}
                         ${PROJECT_SOURCE_DIR}/bench/c_floor.c -o ${probes}/c_floor
                 RESULT_VARIABLE failed OUTPUT_VARIABLE said ERROR_VARIABLE said)
 if(failed)

@@ -118,6 +118,12 @@ configure_case(mold_through_a_launcher CXX "ccache g++" NEEDS mold
 configure_case(writable_text_is_not_one_segment ARGS -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-Wl,-N
   ALLOWS "joinpath: no benchmark: [^\n]* cannot link a C program under these flags \\([^\n]*\\)"
   SAYS_MATCHING "joinpath: without a C runtime, but not in one segment: GNU ld [^\n]* does not put a program without a C runtime in one read-only, executable segment \\(writable: [^)]*\\.text[^)]*\\)")
+# clang for ppc64le keeps constants holding addresses in .data.rel.ro,
+# which an unoptimised build does not fold away.
+configure_case(clang_unoptimised_ppc64le_is_not_one_segment CXX clang++ NEEDS powerpc64le-linux-gnu-g++
+  ARGS -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=ppc64le
+       -DCMAKE_CXX_COMPILER_TARGET=powerpc64le-linux-gnu -DCMAKE_BUILD_TYPE=Debug
+  SAYS_MATCHING "joinpath: without a C runtime, but not in one segment: GNU ld [^\n]* does not put a program without a C runtime in one read-only, executable segment \\(writable: \\.data\\.rel\\.ro\\)")
 configure_case(gcc_lto_with_lld_refused CXX g++ NEEDS ld.lld
   ARGS -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
   STATUS 1
