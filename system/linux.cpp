@@ -26,7 +26,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <string_view>
 
 #ifdef __x86_64__
 #include "linux_x86_64.h"
@@ -175,7 +178,9 @@ void exit_process(int status)
 }
 
 // glibc's words, kept in error_messages.h: the message for errno N follows
-// the Nth NUL.
+// the Nth NUL. The text is cut by its iterators, which no checked build of
+// the C++ library asserts on, as it does on remove_prefix and the like,
+// through a function that only a C runtime defines.
 std::string_view error_message(int error)
 {
     std::string_view rest = error_messages::text;
@@ -184,10 +189,10 @@ std::string_view error_message(int error)
         if (end == std::string_view::npos) {
             return {};
         }
-        rest.remove_prefix(end + 1);
+        rest = {std::next(rest.begin(), static_cast<std::ptrdiff_t>(end) + 1), rest.end()};
     }
-    rest.remove_suffix(rest.size() - std::min(rest.find('\0'), rest.size()));
-    return rest;
+    const std::size_t end = std::min(rest.find('\0'), rest.size());
+    return {rest.begin(), std::next(rest.begin(), static_cast<std::ptrdiff_t>(end))};
 }
 
 } // namespace os
