@@ -6,8 +6,8 @@
 # Cross builds with nothing but a toolchain file, and what a caller sees of
 # them under qemu-user: the build without a C runtime where AUTO finds it,
 # under 8 KiB stripped, in one segment, making no call but the write, the
-# close and the exit; over the C library elsewhere. The suite itself runs
-# natively, in the vm- legs.
+# close and the exit, and over the C library where OFF asks; over the C
+# library elsewhere. The suite itself runs natively, in the vm- legs.
 # QEMU PROGRAM: the system calls that PROGRAM makes under qemu-user, one
 # line; what it writes is left in $scratch/line.
 calls_under() {
@@ -25,6 +25,12 @@ cross() { # ARCHITECTURE QEMU-SUFFIX LAYER
             fail "stripped, the program is $(stat -c %s "$scratch/stripped") bytes, not under 8 KiB"
         expect "loadable segments" 1 "$(loadable_segments "$program")"
         expect "the system calls under $qemu" "write close exit_group" "$(calls_under "$qemu" "$program")"
+        # And over the C library, where OFF asks for it.
+        configure "$build-libc" c++ -G Ninja --toolchain "cmake/toolchains/$arch-linux-gnu.cmake" \
+            -DJOINPATH_NO_RUNTIME=OFF >/dev/null
+        quietly cmake --build "$build-libc"
+        check_layer "$build-libc" libc-static
+        expect "the line over the C library" a/b/c "$("$qemu" "$build-libc/joinpath")"
     else
         check_layer "$build" "$layer"
     fi
