@@ -30,7 +30,8 @@ build_and_test() {
     quietly ${as:+as_nobody} cmake --build "$build" -j "$jobs"
     case ${runner:-ctest} in
     ctest) ${as:+as_nobody} ctest --test-dir "$build" --output-on-failure -j "$jobs" ;;
-    target) cmake --build "$build" --target test ;;
+    # With the output of a failed test shown, as Debian's build tools set it.
+    target) CTEST_OUTPUT_ON_FAILURE=1 cmake --build "$build" --target test ;;
     ignored) .ci/with-signals ignored ctest --test-dir "$build" --output-on-failure -j "$jobs" ;;
     esac
     check_layer "$build" "$layer"

@@ -314,10 +314,29 @@ leg ahead --first 30 ci "a leg the run waits on"
 leg_ahead() { nice >"$source_tree/niceness-ahead"; }
 leg behind 60 ci "a leg that yields to it, though its limit is the longer"
 leg_behind() { nice >"$source_tree/niceness-behind"; }
+leg waits 60 ci "a leg that waits until it is fixed, as a run is stopped"
+leg_waits() {
+    [ ! -e "$source_tree/fixed" ] || return 0
+    touch "$source_tree/waits-started"
+    (exec -a "waiting in $source_tree" sleep infinity)
+}
+leg waits-not 60 ci "a leg that passes, whose name holds another's"
+leg_waits-not() { :; }
 LEGS
     refused "No leg named no-such-leg" bash "$tree/.ci/run" no-such-leg
     refused "No leg named " bash "$tree/.ci/run" ""
     refused "No option --lsit" bash "$tree/.ci/run" --lsit
+
+    # LOG LEG: the scratch directory that LOG names as LEG's, in the leg's
+    # output or in the run's list at its end, is there, kept as a failed
+    # leg's is; it goes now, so that what the driver's runs keep does not
+    # pile up.
+    kept_is_there() {
+        local kept
+        kept=$(sed -nE "s/^(\+ leg $2: its scratch directory is kept|  $2): //p" "$1" | head -n 1)
+        [ -d "${kept:-/nonexistent}" ] || fail "$2's scratch directory is not there: ${kept:-none named}"
+        rm -rf "$kept"
+    }
 
     # A failed command is named, its own output shown, and only the leg
     # named runs, not one whose name begins as its does.
@@ -325,35 +344,39 @@ LEGS
     ! matches 'stopped by' "$scratch/must-fail.log" || fail "the failed build was not the command named"
     matches -F 'main.cpp:1:1: error: oops' "$scratch/must-fail.log" || fail "the failed build's output was not shown"
     matches -E ' tests failed out of 1$' "$scratch/must-fail.log" || fail "more legs ran than the one named"
+    # A failed leg's scratch stays, with nothing asked beforehand, named in
+    # its output and at the end of the run; the next run names only its own.
+    matches -x "  fails: $TMPDIR/joinpath-ci-fails\.[A-Za-z0-9]*" "$scratch/must-fail.log" ||
+        fail "the end of the run does not name the failed leg's scratch directory"
+    kept_is_there "$scratch/must-fail.log" fails
+    logged "$scratch/next.log" bash "$tree/.ci/run" fails-not
+    ! matches -F 'Kept scratch directories' "$scratch/next.log" || fail "a run named scratch it did not keep"
     legs_ctest "$tree" --show-only=json-v1 | tr -d ' \n' >"$scratch/legs.json"
     matches -F '"name":"RESOURCE_LOCK","value":["turns"]' "$scratch/legs.json" ||
         fail "ctest does not hold the legs' lock, as ctest --preset ci --show-only=json-v1 shows"
     matches -F '"name":"LABELS","value":["ci","fixture"]' "$scratch/legs.json" ||
         fail "ctest does not give a leg its phase's label, as ctest --preset ci --show-only=json-v1 shows"
     must_fail --saying "silent: stopped by: false" "a leg that fails without a word" bash "$tree/.ci/run" silent
+    kept_is_there "$scratch/must-fail.log" silent
 
     SECONDS=0
     must_fail --saying "hangs: stopped at its time limit, 15 s" "a leg that hangs" bash "$tree/.ci/run" hangs
+    kept_is_there "$scratch/must-fail.log" hangs
     ((SECONDS < 90)) || fail "the hung leg was stopped after $SECONDS s, not at its limit"
     [ -e "$tree/hang-started" ] || fail "the hung leg never started, so nothing shows it was stopped"
     # Read from /proc, and matched by a pattern that this grep's own
     # command line does not match.
     ! grep -qsE "hanging i[n] $tree" /proc/[0-9]*/cmdline || fail "a process of the hung leg was left running"
 
-    # A kept scratch directory stays, named, under .ci/run and under ctest.
-    JOINPATH_CI_KEEP=1 must_fail --saying "Kept, as JOINPATH_CI_KEEP asks:" "a failed leg whose scratch is kept" \
-        bash "$tree/.ci/run" fails
-    kept=$(sed -n 's/^  fails: //p' "$scratch/must-fail.log")
-    [ -d "${kept:-/nonexistent}" ] || fail "the kept scratch directory is not there: ${kept:-none named}"
-    rm -rf "$kept"
-    # ctest's preset shows a failed leg's output, as .ci/run does.
-    JOINPATH_CI_KEEP=1 must_fail --saying "its scratch directory is kept: " "a failed leg under ctest, kept" \
+    # Every leg's scratch stays where JOINPATH_CI_KEEP asks, a passed one's
+    # too; under ctest alone, a failed leg's stays, and its output is shown.
+    JOINPATH_CI_KEEP=1 logged "$scratch/keep.log" bash "$tree/.ci/run" fails-not
+    kept_is_there "$scratch/keep.log" fails-not
+    must_fail --saying "its scratch directory is kept: " "a failed leg under ctest" \
         legs_ctest "$tree" -R '^fails$'
     matches -F 'main.cpp:1:1: error: oops' "$scratch/must-fail.log" ||
         fail "ctest's preset did not show the failed leg's output"
-    kept=$(sed -n 's/^+ leg fails: its scratch directory is kept: //p' "$scratch/must-fail.log")
-    [ -d "${kept:-/nonexistent}" ] || fail "under ctest, the kept scratch directory is not there: ${kept:-none named}"
-    rm -rf "$kept"
+    kept_is_there "$scratch/must-fail.log" fails
 
     # A first leg starts first, and the others yield to it, at niceness 10
     # more than the run's own (19 at most), but only beside a first leg
@@ -380,13 +403,14 @@ LEGS
     expect "the legs labelled paths, of the fixture" "flaky later" \
         "$(bash "$tree/.ci/run" -L fixture -L paths --list | awk '$2 ~ /^fixture,paths$/ { print $1 }' |
             tr '\n' ' ' | sed 's/ $//')"
-    expect "the legs labelled fixture" "hangs skips fails fails-not silent flaky later ahead behind" \
+    expect "the legs labelled fixture" "hangs skips fails fails-not silent flaky later ahead behind waits waits-not" \
         "$(bash "$tree/.ci/run" -L fixture --list | awk '{ print $1 }' | tr '\n' ' ' | sed 's/ $//')"
     refused "No leg bears the label fixtur" bash "$tree/.ci/run" -L fixtur
     must_fail --saying "No tests were found" "ctest's preset, with a label no leg bears," \
         legs_ctest "$tree" -L no-such-label
     must_fail --saying "flaky: not fixed yet" "a run stopped by a failure" bash "$tree/.ci/run" flaky later skips
     ! matches -E 'Test +#[0-9]+: later ' "$scratch/must-fail.log" || fail "a leg started after the failure"
+    kept_is_there "$scratch/must-fail.log" flaky
     touch "$tree/fixed"
     logged "$scratch/rerun.log" bash "$tree/.ci/run" --rerun-failed
     matches -E '^100% tests passed, 0 tests failed out of 2$' "$scratch/rerun.log" ||
@@ -394,6 +418,19 @@ LEGS
     matches -E 'Test +#[0-9]+: later ' "$scratch/rerun.log" || fail "--rerun-failed did not run the leg never started"
     logged "$scratch/rerun.log" bash "$tree/.ci/run" --rerun-failed
     matches -F 'none to run again' "$scratch/rerun.log" || fail "--rerun-failed after a run that passed ran legs"
+    rm "$tree/fixed"
+
+    # A run stopped by Ctrl-C, once a leg has passed and another is under
+    # way, writes no report; --rerun-failed runs the leg cut off, and not
+    # the one that passed, nor one whose name is part of its name.
+    interrupted_run "$tree" waits waits-not
+    expect "the report of a run stopped by Ctrl-C" none "$(ls "$tree/build-ci/legs.xml" 2>/dev/null || echo none)"
+    touch "$tree/fixed"
+    logged "$scratch/rerun.log" bash "$tree/.ci/run" --rerun-failed
+    matches -E '^100% tests passed, 0 tests failed out of 1$' "$scratch/rerun.log" ||
+        fail "--rerun-failed after Ctrl-C did not run the one leg that had not passed"
+    matches -E 'Test +#[0-9]+: waits ' "$scratch/rerun.log" || fail "--rerun-failed did not run the leg cut off"
+    rm "$tree/fixed"
 
     # A skip is counted as one, with its reason and no other word, and
     # neither .ci/run nor ctest alone leaves a scratch directory behind.
@@ -417,11 +454,15 @@ LEGS
         cp -a "$source_tree/.ci" "$copy/.ci"
         printf '%s\nleg_typo() { :; }\n' "$declaration" >"$copy/.ci/fixture.sh"
         refused "$refusal" bash "$copy/.ci/run" --list
+        expect "the lines that refuse: $declaration" 1 "$(wc -l <"$scratch/refused.log")"
     done <<'DECLARATIONS'
 leg typo --core 1 60 ci "an option misspelt"|leg typo: no such option: --core
 leg typo 60 direct-layr,ci "a label misspelt"|leg typo: no such label: direct-layr
 leg typo sixty ci "a limit in words"|leg typo: the time limit is no number of seconds: sixty
 leg typo 60 ci|leg typo: a declaration needs a time limit, labels and a proof
+leg typo 60 ci --frist "an option after the limit"|leg typo: an option after the time limit: --frist
+leg typo 60 ci,,quick "an empty label"|leg typo: an empty label in: ci,,quick
+leg typo ci "a limit left out" cmake g++|leg typo: the time limit is no number of seconds: ci
 leg "" 60 ci "no name"|leg (no name): a leg needs a name of its own
 leg checks 60 ci "a name taken"|leg checks: a leg needs a name of its own
 DECLARATIONS
@@ -448,6 +489,32 @@ DECLARATIONS
     refused "a function, not declared: undeclared" bash "$tree/.ci/run" --list
     echo 'leg undefined 60 ci "a leg with no function"' >>"$tree/.ci/fixture.sh"
     refused "declared, with no function: undefined" bash "$tree/.ci/run" --list
+}
+# TREE WAITING-LEG PASSING-LEG: .ci/run in TREE, on both legs, stopped by
+# SIGINT, as Ctrl-C stops it, once PASSING-LEG has said it passed and
+# WAITING-LEG has started; all the run started is gone when it returns.
+interrupted_run() {
+    local tree=$1 run deadline=$((SECONDS + 120))
+    rm -f "$tree/$2-started"
+    setsid bash "$tree/.ci/run" "$2" "$3" >"$scratch/interrupted.log" 2>&1 &
+    run=$!
+    until [ -e "$tree/$2-started" ] && [ -e "$tree/build-ci/done/$3" ]; do
+        ((SECONDS < deadline)) || { kill -KILL -- "-$run"; fail "the run to stop never got under way"; }
+        sleep 0.1
+    done
+    kill -INT -- "-$run"
+    wait "$run" || true
+    # What it started may outlive it: each is ended here, and waited for.
+    pkill -KILL -f "waiting i[n] $tree" || true
+    until ! pgrep -f "$tree/\.ci/le[g] $2" >/dev/null; do
+        ((SECONDS < deadline)) || fail "the stopped run's leg $2 did not end"
+        sleep 0.1
+    done
+    # The leg cut off is a leg that failed: its scratch stays, and goes now.
+    local kept
+    kept=$(find "$TMPDIR" -mindepth 1 -maxdepth 1 -name "joinpath-ci-$2.*")
+    [ -n "$kept" ] || fail "the scratch directory of the leg cut off was not kept"
+    rm -rf "$kept"
 }
 # TREE ARGUMENT...: ctest's preset ci, on the legs of TREE.
 legs_ctest() { (cd "$1" && ctest --preset ci "${@:2}"); }

@@ -62,11 +62,26 @@ leg() {
     done
     phase=$(basename "${BASH_SOURCE[1]}" .sh)
     legs+=("$name")
+    # Each refusal below is the declaration's only one, in one line.
+    local word
+    for word in "$@"; do
+        if [[ $word == --* ]]; then
+            refused+=("leg $name: an option after the time limit: $word (options come first)")
+            return
+        fi
+    done
     if (($# < 3)) || [ -z "$2" ] || [ -z "$3" ]; then
         refused+=("leg $name: a declaration needs a time limit, labels and a proof, not: $*")
         return
     fi
-    [[ $1 =~ ^[1-9][0-9]*$ ]] || refused+=("leg $name: the time limit is no number of seconds: $1")
+    if ! [[ $1 =~ ^[1-9][0-9]*$ ]]; then
+        refused+=("leg $name: the time limit is no number of seconds: $1")
+        return
+    fi
+    if [[ ,$2, == *,,* ]]; then
+        refused+=("leg $name: an empty label in: $2")
+        return
+    fi
     for label in ${2//,/ }; do
         [[ " ${covered_labels[*]} " == *" $label "* ]] ||
             refused+=("leg $name: no such label: $label (the labels: ${covered_labels[*]})")
