@@ -36,6 +36,29 @@ std::string write_error(const std::string& message)
     return "joinpath: write error: " + message + "\n";
 }
 
+// A write of text to standard error, as strace shows it, its result left
+// out: the count is the text's, however the words change.
+std::string error_write(const std::string& text)
+{
+    std::string shown;
+    for (const char byte : text) {
+        shown += byte == '\n' ? std::string("\\n") : std::string(1, byte);
+    }
+    return R"(write(2, ")" + shown + R"(", )" + std::to_string(text.size()) + ")";
+}
+
+// The same, all of it written.
+std::string error_written(const std::string& text)
+{
+    return error_write(text) + " = " + std::to_string(text.size());
+}
+
+// The diagnostic for message, written whole to standard error.
+std::string diagnostic_written(const std::string& message)
+{
+    return error_written(write_error(message));
+}
+
 using rows::by_name;
 using rows::PrintTo; // NOLINT(misc-unused-using-decls): found by gtest through ADL
 
@@ -557,10 +580,7 @@ std::string the_wait()
     return architecture::wait_for_standard_output("1 ([{fd=1, revents=POLLOUT}])");
 }
 constexpr const char* no_space = R"(write(1, "a/b/c\n", 6) = -1 ENOSPC (No space left on device))";
-constexpr const char* no_space_diagnostic =
-    R"(write(2, "joinpath: write error: No space left on device\n", 47))";
-constexpr const char* operation_not_permitted =
-    R"(write(2, "joinpath: write error: Operation not permitted\n", 47) = 47)";
+std::string no_space_diagnostic() { return error_write(write_error("No space left on device")); }
 constexpr const char* exit_refused =
     "exit_group(0) = -1 EPERM (Operation not permitted) (INJECTED)";
 
@@ -583,14 +603,12 @@ INSTANTIATE_TEST_SUITE_P(
                       non_blocking_pipe_sink},
         // A blocking descriptor says so only once its own time limit has
         // run out (SO_SNDTIMEO): joinpath does not wait on past it.
-        InjectionCase{
-            "WouldBlockWhileBlocking",
-            {"write:error=EAGAIN:when=1"},
-            "exit 1",
-            "",
-            "joinpath: write error: Resource temporarily unavailable\n",
-            {would_block,
-             R"(write(2, "joinpath: write error: Resource temporarily unavailable\n", 56) = 56)"}},
+        InjectionCase{"WouldBlockWhileBlocking",
+                      {"write:error=EAGAIN:when=1"},
+                      "exit 1",
+                      "",
+                      "joinpath: write error: Resource temporarily unavailable\n",
+                      {would_block, diagnostic_written("Resource temporarily unavailable")}},
         InjectionCase{"WaitInterrupted",
                       {"write:error=EAGAIN:when=1", wait_fails("EINTR")},
                       "exit 0",
@@ -609,7 +627,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {would_block,
                        architecture::wait_for_standard_output(
                            "-1 ENOMEM (Cannot allocate memory) (INJECTED)"),
-                       R"(write(2, "joinpath: write error: Cannot allocate memory\n", 46) = 46)"},
+                       diagnostic_written("Cannot allocate memory")},
                       non_blocking_pipe_sink},
         // Refused by a seccomp filter, say: a wait that cannot be made is a
         // failed write, whatever the errno.
@@ -621,7 +639,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {would_block,
                        architecture::wait_for_standard_output(
                            "-1 EPERM (Operation not permitted) (INJECTED)"),
-                       operation_not_permitted},
+                       diagnostic_written("Operation not permitted")},
                       non_blocking_pipe_sink},
         // Nor is a descriptor waited for whose mode cannot be asked.
         InjectionCase{"ModeUnknown",
@@ -631,7 +649,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "joinpath: write error: Operation not permitted\n",
                       {would_block,
                        "fcntl(1, F_GETFL) = -1 EPERM (Operation not permitted) (INJECTED)",
-                       operation_not_permitted},
+                       diagnostic_written("Operation not permitted")},
                       non_blocking_pipe_sink,
                       ",fcntl"},
         // An injected call writes nothing, so only the rest arrives.
@@ -676,31 +694,30 @@ INSTANTIATE_TEST_SUITE_P(
                       "",
                       "joinpath: write error: Input/output error\n",
                       {R"(write(1, "a/b/c\n", 6) = -1 EIO (Input/output error) (INJECTED))",
-                       R"(write(2, "joinpath: write error: Input/output error\n", 42) = 42)"}},
+                       diagnostic_written("Input/output error")}},
         InjectionCase{"NoBytesAccepted",
                       {"write:retval=0:when=1"},
                       "exit 1",
                       "",
                       "joinpath: write error: No space left on device\n",
                       {R"(write(1, "a/b/c\n", 6) = 0 (INJECTED))",
-                       std::string(no_space_diagnostic) + " = 47"}},
-        InjectionCase{
-            "DiagnosticInterrupted",
-            {"write:error=EINTR:when=2"},
-            "exit 1",
-            "",
-            "joinpath: write error: No space left on device\n",
-            {no_space,
-             std::string(no_space_diagnostic) + " = -1 EINTR (Interrupted system call) (INJECTED)",
-             std::string(no_space_diagnostic) + " = 47"},
-            full_device},
+                       diagnostic_written("No space left on device")}},
+        InjectionCase{"DiagnosticInterrupted",
+                      {"write:error=EINTR:when=2"},
+                      "exit 1",
+                      "",
+                      "joinpath: write error: No space left on device\n",
+                      {no_space,
+                       no_space_diagnostic() + " = -1 EINTR (Interrupted system call) (INJECTED)",
+                       diagnostic_written("No space left on device")},
+                      full_device},
         InjectionCase{"DiagnosticShortWrite",
                       {"write:retval=23:when=2"},
                       "exit 1",
                       "",
                       "No space left on device\n",
-                      {no_space, std::string(no_space_diagnostic) + " = 23 (INJECTED)",
-                       R"(write(2, "No space left on device\n", 24) = 24)"},
+                      {no_space, no_space_diagnostic() + " = 23 (INJECTED)",
+                       error_written("No space left on device\n")},
                       full_device},
         // A standard error that would block is not waited for.
         InjectionCase{"DiagnosticWouldBlock",
@@ -708,7 +725,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "exit 1",
                       "",
                       "",
-                      {no_space, std::string(no_space_diagnostic) +
+                      {no_space, no_space_diagnostic() +
                                      " = -1 EAGAIN (Resource temporarily unavailable) (INJECTED)"},
                       full_device},
         // Refused by a seccomp filter, say: the process ends all the same,
@@ -727,7 +744,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "exit 1",
                       "",
                       "joinpath: write error: No space left on device\n",
-                      {no_space, std::string(no_space_diagnostic) + " = 47",
+                      {no_space, diagnostic_written("No space left on device"),
                        "exit_group(1) = -1 EPERM (Operation not permitted) (INJECTED)",
                        "exit(1) = ?"},
                       full_device,
