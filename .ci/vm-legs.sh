@@ -146,11 +146,18 @@ vm_suite() {
     cp -a "$build/." "$root$build/"
     cp -a "$clang_build/." "$root$clang_build/"
     dpkg-deb -x "$deb" "$root"
-    # From a parent that ignored every signal it could, as a careless one may.
-    printf 'cd %q && %q ignored ctest -j 2 --output-on-failure\n' "$build" "$source_tree/.ci/with-signals" \
-        >"$root/vm-suite"
-    printf 'cd %q && %q ignored ctest -j 2 --output-on-failure\n' "$clang_build" "$source_tree/.ci/with-signals" \
-        >"$root/vm-suite-clang"
+    # From a parent that ignored every signal it could, or blocked every
+    # one, as a careless one may.
+    local name tree
+    for name in g++ clang; do
+        tree=$build
+        [ "$name" = g++ ] || tree=$clang_build
+        printf 'cd %q && ctest -N\n' "$tree" >"$root/vm-$name-list"
+        printf 'cd %q && %q ignored ctest -j 2 --output-on-failure\n' "$tree" "$source_tree/.ci/with-signals" \
+            >"$root/vm-$name-suite"
+        printf 'cd %q && %q blocked tests/joinpath_test\n' "$tree" "$source_tree/.ci/with-signals" \
+            >"$root/vm-$name-blocked"
+    done
     # The benchmark's own commands, as its target runs them.
     ninja -C "$build" -t commands bench | tail -n 1 >"$root/vm-bench"
     case $packing in
@@ -181,15 +188,21 @@ vm_suite() {
     matches -x 'vm: benchmark status 0' "$scratch/console.log" || fail "the benchmark failed in the VM"
 }
 # BUILD LOG: the suite of BUILD (g++ or clang) ran whole in the VM and
-# passed, as LOG, the console, says between its start and its status.
+# passed, as LOG, the console, says between its start and its status:
+# every test that ctest lists ran, and none was skipped; and the suite's
+# program passed from a parent that blocked every signal.
 vm_suite_passed() {
-    local report
-    report=$(sed -n "/^vm: $1 suite starts\$/,/^vm: $1 suite status /p" "$2")
+    local report registered
+    report=$(sed -n "/^vm: $1 suite starts\$/,/^vm: $1 suite with signals blocked status /p" "$2")
     [ -n "$report" ] || fail "the VM says nothing of the $1 build's suite"
+    registered=$(sed -n "s/^vm: $1 tests registered: \([0-9][0-9]*\)\$/\1/p" <<<"$report")
+    [ -n "$registered" ] || fail "the VM does not say how many tests the $1 build registers"
     grep -qx "vm: $1 suite status 0" <<<"$report" || fail "the $1 build's suite failed in the VM"
     ! grep -qF 'The following tests did not run:' <<<"$report" || fail "tests of the $1 build skipped in the VM"
-    grep -qE '^100% tests passed, 0 tests failed out of [1-9]' <<<"$report" ||
-        fail "the VM did not say that every test of the $1 build passed"
+    grep -qx "100% tests passed, 0 tests failed out of $registered" <<<"$report" ||
+        fail "the VM did not say that every one of the $registered tests of the $1 build passed"
+    grep -qx "vm: $1 suite with signals blocked status 0" <<<"$report" ||
+        fail "the $1 build's suite failed in the VM from a parent that blocked every signal"
 }
 vm_packages=(g++ clang googletest cpio gzip dpkg-dev file tar)
 
