@@ -96,6 +96,19 @@ check_layout() {
     expect "$1: linker option kept" "$2" "$kept"
     expect "$1: loadable segments" "$3" "$(loadable_segments "$1/${4:+$4/}joinpath")"
 }
+# FILE: the system calls that qemu-user's -strace wrote to FILE, one line:
+# every line that starts with a process id is a call, one it has no name
+# for too.
+calls_in() {
+    sed -nE 's/^[0-9]+ +([^ (]+).*/\1/p' "$1" | tr '\n' ' ' | sed 's/ $//'
+}
+# PROGRAM STRIP: stripped by STRIP, PROGRAM is under 8 KiB, as README says.
+check_stripped_size() {
+    local size
+    "$2" -o "$scratch/stripped" "$1"
+    size=$(stat -c %s "$scratch/stripped")
+    ((size < 8192)) || fail "stripped, $1 is $size bytes, not under 8 KiB"
+}
 # BUILD-DIRECTORY: the program is laid out as configuration said in
 # BUILD-DIRECTORY/configure.log: one loadable segment where it said "in one
 # segment", more where it said not.
@@ -259,6 +272,33 @@ leg_checks() {
     must_fail "check_layout, of no option where one was expected," \
         check_layout "$fake" -z,noseparate-code "$(loadable_segments "$fake/joinpath")"
     must_fail "check_layout, of the wrong number of segments," check_layout "$fake" none 1000
+    # The documents' commands may add files to the tree, but not remove
+    # one, whatever its name: run with an apt-get that does nothing.
+    local docs=$scratch/docs
+    copy_tree "$docs"
+    # shellcheck disable=SC2016 # Markdown's backquotes, not the shell's
+    printf '# A document\n\n```sh\nrm tests/build_test.cpp\n```\n' >"$docs/FAKE.md"
+    (cd "$docs" && .ci/doc-script FAKE.md) >"$scratch/fake-doc.sh"
+    mkdir "$scratch/stub"
+    printf '#!/bin/sh\n' >"$scratch/stub/apt-get"
+    chmod +x "$scratch/stub/apt-get"
+    # shellcheck disable=SC2016 # for the sh that env starts
+    must_fail --saying "not so: no command changed or removed a file of the tree" \
+        "the documents' commands, of one that removes a file," \
+        env PATH="$scratch/stub:$PATH" sh -c 'cd "$1" && bash "$2"' sh "$docs" "$scratch/fake-doc.sh"
+    # The limit is 8 KiB to the byte, as a strip that only copies shows.
+    # shellcheck disable=SC2016 # the stub's own arguments
+    printf '#!/bin/sh\ncp "$3" "$2"\n' >"$scratch/stub/strip"
+    chmod +x "$scratch/stub/strip"
+    head -c 8191 /dev/zero >"$fake/8191"
+    head -c 8192 /dev/zero >"$fake/8192"
+    check_stripped_size "$fake/8191" "$scratch/stub/strip"
+    must_fail "check_stripped_size, of 8 KiB," check_stripped_size "$fake/8192" "$scratch/stub/strip"
+    check_stripped_size "$fake/plain" strip
+    printf '%s\n' '7 write(1,0x4007e8,6) = 6' '--- SIGPIPE {si_signo=SIGPIPE} ---' '7 Unknown syscall 999' \
+        '7 exit_group(0)' >"$fake/calls"
+    expect "the calls that qemu-user traced, one it has no name for among them" "write Unknown exit_group" \
+        "$(calls_in "$fake/calls")"
     echo "$said_one_segment" | tee "$fake/dynamic/configure.log" >"$fake/plain-build/configure.log"
     must_fail "layout_as_said, of more segments than configuration said," layout_as_said "$fake/dynamic"
     layout_as_said "$fake/plain-build"
@@ -322,6 +362,12 @@ leg_waits() {
 }
 leg waits-not 60 ci "a leg that passes, whose name holds another's"
 leg_waits-not() { :; }
+leg makes --sets-up thing 30 ci "a leg that makes what another needs"
+leg_makes() { touch "$source_tree/thing"; }
+leg uses --needs thing 30 ci "a leg that needs it"
+leg_uses() { [ -e "$source_tree/thing" ] || fail "nothing was made for it"; }
+leg tidies --cleans-up thing 30 ci "a leg that removes it once no leg needs it"
+leg_tidies() { rm "$source_tree/thing"; }
 LEGS
     refused "No leg named no-such-leg" bash "$tree/.ci/run" no-such-leg
     refused "No leg named " bash "$tree/.ci/run" ""
@@ -403,11 +449,17 @@ LEGS
     expect "the legs labelled paths, of the fixture" "flaky later" \
         "$(bash "$tree/.ci/run" -L fixture -L paths --list | awk '$2 ~ /^fixture,paths$/ { print $1 }' |
             tr '\n' ' ' | sed 's/ $//')"
-    expect "the legs labelled fixture" "hangs skips fails fails-not silent flaky later ahead behind waits waits-not" \
+    expect "the legs labelled fixture" "hangs skips fails fails-not silent flaky later ahead behind waits waits-not makes uses tidies" \
         "$(bash "$tree/.ci/run" -L fixture --list | awk '{ print $1 }' | tr '\n' ' ' | sed 's/ $//')"
     refused "No leg bears the label fixtur" bash "$tree/.ci/run" -L fixtur
     must_fail --saying "No tests were found" "ctest's preset, with a label no leg bears," \
         legs_ctest "$tree" -L no-such-label
+    # ctest's own -L takes a pattern, which anchored selects a whole label.
+    expect "the legs of the fixture that ctest -L '^paths\$' selects" "flaky later" \
+        "$(legs_ctest "$tree" -N -L '^fixture$' -L '^paths$' | sed -nE 's/^ *Test +#[0-9]+: //p' | tr '\n' ' ' |
+            sed 's/ $//')"
+    must_fail --saying "No tests were found" "ctest's preset, with part of a label anchored," \
+        legs_ctest "$tree" -L '^path$'
     must_fail --saying "flaky: not fixed yet" "a run stopped by a failure" bash "$tree/.ci/run" flaky later skips
     ! matches -E 'Test +#[0-9]+: later ' "$scratch/must-fail.log" || fail "a leg started after the failure"
     kept_is_there "$scratch/must-fail.log" flaky
@@ -441,9 +493,17 @@ LEGS
     ! matches -F 'stopped by' "$tree/build-ci/legs.xml" || fail "the skipped leg was said to be stopped by a command"
     matches -F 'there is nothing here to run it on' "$tree/build-ci/legs.xml" ||
         fail "the JUnit report does not give the reason for the skip"
-    (unset JOINPATH_CI_SCRATCH && logged "$scratch/ctest-skips.log" legs_ctest "$tree" -R '^skips$')
+    logged "$scratch/ctest-skips.log" legs_ctest "$tree" -R '^skips$'
     [ -z "$(find "$TMPDIR" -mindepth 1 -maxdepth 1)" ] ||
         fail "the runs left scratch behind: $(find "$TMPDIR" -mindepth 1 -maxdepth 1)"
+
+    # A leg that needs what another makes runs after it, and before the one
+    # that removes it, under .ci/run and ctest alike, though neither is
+    # named.
+    logged "$scratch/fixture.log" bash "$tree/.ci/run" uses
+    fixture_ran "$tree" .ci/run
+    logged "$scratch/fixture.log" legs_ctest "$tree" -R '^uses$'
+    fixture_ran "$tree" ctest
 
     # Declarations that are refused, each in a copy of its own, naming the
     # leg and the word.
@@ -467,12 +527,6 @@ leg "" 60 ci "no name"|leg (no name): a leg needs a name of its own
 leg checks 60 ci "a name taken"|leg checks: a leg needs a name of its own
 DECLARATIONS
 
-    # A label that is part of another, which ctest -L would take for both.
-    rm -rf "$copy"
-    mkdir -p "$copy"
-    cp -a "$source_tree/.ci" "$copy/.ci"
-    printf 'leg typo 60 ci "a phase whose name holds a label"\nleg_typo() { :; }\n' >"$copy/.ci/lint-more.sh"
-    refused "the label lint is part of the label lint-more" bash "$copy/.ci/run" --list
 
     # ctest reads the declarations anew: a leg declared since .ci/run made
     # build-ci/ runs under ctest, and a declaration refused fails it.
@@ -489,6 +543,14 @@ DECLARATIONS
     refused "a function, not declared: undeclared" bash "$tree/.ci/run" --list
     echo 'leg undefined 60 ci "a leg with no function"' >>"$tree/.ci/fixture.sh"
     refused "declared, with no function: undefined" bash "$tree/.ci/run" --list
+}
+# TREE RUNNER: the fixture legs ran around the one that needs their
+# fixture, as $scratch/fixture.log shows, and left nothing behind.
+fixture_ran() {
+    expect "the legs run around the one that needs a fixture, by $2" "makes uses tidies" \
+        "$(sed -nE 's/^ *Start +[0-9]+: (makes|uses|tidies)$/\1/p' "$scratch/fixture.log" | tr '\n' ' ' |
+            sed 's/ $//')"
+    [ ! -e "$1/thing" ] || fail "what the fixture made was not removed, by $2"
 }
 # TREE WAITING-LEG PASSING-LEG: .ci/run in TREE, on both legs, stopped by
 # SIGINT, as Ctrl-C stops it, once PASSING-LEG has said it passed and

@@ -12,7 +12,7 @@
 # line; what it writes is left in $scratch/line.
 calls_under() {
     "$1" -strace "$2" >"$scratch/line" 2>"$scratch/calls"
-    sed -nE 's/^[0-9]+ ([a-z_0-9]+)\(.*/\1/p' "$scratch/calls" | tr '\n' ' ' | sed 's/ $//'
+    calls_in "$scratch/calls"
 }
 cross() { # ARCHITECTURE QEMU-SUFFIX LAYER
     local arch=$1 build=$scratch/build-$1 qemu=qemu-$2 layer=$3 status errors reader writer program
@@ -20,9 +20,7 @@ cross() { # ARCHITECTURE QEMU-SUFFIX LAYER
     configure "$build" c++ -G Ninja --toolchain "cmake/toolchains/$arch-linux-gnu.cmake"
     quietly cmake --build "$build"
     if [ "$layer" = no-runtime ]; then
-        "$arch-linux-gnu-strip" -o "$scratch/stripped" "$program"
-        (($(stat -c %s "$scratch/stripped") < 8192)) ||
-            fail "stripped, the program is $(stat -c %s "$scratch/stripped") bytes, not under 8 KiB"
+        check_stripped_size "$program" "$arch-linux-gnu-strip"
         expect "loadable segments" 1 "$(loadable_segments "$program")"
         expect "the system calls under $qemu" "write close exit_group" "$(calls_under "$qemu" "$program")"
         # And over the C library, where OFF asks for it.
@@ -44,10 +42,14 @@ cross() { # ARCHITECTURE QEMU-SUFFIX LAYER
     # shellcheck disable=SC2094 # the FIFO is opened, not read and written
     exec {reader}<>"$scratch/fifo" {writer}>"$scratch/fifo" {reader}<&-
     status=0
-    (trap '' PIPE && exec "$qemu" "$program" >&"$writer") || status=$?
+    (trap '' PIPE && exec "$qemu" -strace "$program" 1>&"$writer" 2>"$scratch/calls") || status=$?
     exec {writer}>&-
     rm "$scratch/fifo"
     expect "a broken pipe with SIGPIPE ignored" "$((128 + $(kill -l PIPE)))" "$status"
+    # Ignored, the signal let the process live on past the write and the
+    # first raise, until the default action was put back and raised again.
+    [ "$layer" != no-runtime ] || expect "the system calls of a broken pipe with SIGPIPE ignored" \
+        "write rt_sigprocmask getpid gettid tgkill rt_sigaction getpid gettid tgkill" "$(calls_in "$scratch/calls")"
 }
 leg cross-aarch64 300 direct-layer,compilers "aarch64 from a plain toolchain file: no C runtime, under 8 KiB, run under qemu-user" \
     g++-aarch64-linux-gnu qemu-user

@@ -1,44 +1,61 @@
-# shellcheck shell=bash disable=SC2154 # scratch, shared: .ci/leg sets them
+# shellcheck shell=bash disable=SC2154 # scratch: .ci/leg sets it
 # Sourced by .ci/run and .ci/leg: the legs that run the documents' commands, and the
 # suite on Debian 13, each in a minbase Debian root.
 
-# A minbase Debian root of SUITE (by default the one this machine runs),
-# from Debian's mirror as apt here has it, with a copy of the tree in
-# /src/joinpath: DIRECTORY [SUITE]. One is made by debootstrap for the
-# first leg that asks, in the scratch that legs share, and copied for the
-# rest. Only the making must not overlap, so it is
-# locked here, not the legs whole by ctest. Its apt archive holds, fetched
-# but not installed, the packages README names, which every minbase leg
-# installs: each is fetched once for the run, not once a leg.
-minbase_root() {
-    local suite mirror pristine lock readme_packages fetched
-    suite=${2:-$(this_release)}
-    pristine=$shared/minbase-$suite
+# The minbase Debian roots that legs copy, one a release, made by the
+# legs that set up ctest's fixtures root and root-trixie and removed by
+# roots-removed once the legs that need them have ended: in build-ci/,
+# where legs run under ctest alone find them too.
+roots=$source_tree/build-ci/roots
+# SUITE: a minbase root of SUITE, from Debian's mirror as apt here has it,
+# made by debootstrap, with the packages README names fetched into its apt
+# archive but not installed, which every minbase leg installs: each is
+# fetched once for the run, not once a leg.
+make_minbase_root() {
+    local suite=$1 mirror pristine=$roots/minbase-$1 readme_packages
     mapfile -t readme_packages < <(.ci/doc-script --packages README.md)
-    # Made once, for every leg that asks, while the others wait.
-    exec {lock}>"$pristine.lock"
+    mirror=$(debian_mirror)
+    rm -rf "$pristine"
+    mkdir -p "$roots"
+    echo "+ debootstrap --variant=minbase $suite $mirror"
+    debootstrap --variant=minbase "$suite" "$pristine.new" "$mirror" >"$scratch/debootstrap.log" 2>&1 ||
+        { tail -n 20 "$scratch/debootstrap.log" >&2; fail "debootstrap failed"; }
+    cp /etc/resolv.conf "$pristine.new/etc/resolv.conf"
+    in_root "$pristine.new" "apt-get update -q >/dev/null &&
+        apt-get install --download-only -y -q --no-install-recommends ${readme_packages[*]} >/dev/null" ||
+        fail "README's packages could not be fetched into the $suite root"
+    mv "$pristine.new" "$pristine"
+}
+# A copy of the minbase root of SUITE (by default the one this machine
+# runs), with a copy of the tree in /src/joinpath: DIRECTORY [SUITE].
+minbase_root() {
+    local suite pristine readme_packages fetched
+    suite=${2:-$(this_release)}
+    pristine=$roots/minbase-$suite
+    [ -d "$pristine" ] || fail "no minbase root of $suite in $roots: the leg that sets it up made none"
     SECONDS=0
-    flock "$lock"
-    if [ ! -d "$pristine" ]; then
-        mirror=$(debian_mirror)
-        echo "+ debootstrap --variant=minbase $suite $mirror"
-        rm -rf "$pristine.new"
-        debootstrap --variant=minbase "$suite" "$pristine.new" "$mirror" >"$scratch/debootstrap.log" 2>&1 ||
-            { tail -n 20 "$scratch/debootstrap.log" >&2; fail "debootstrap failed"; }
-        cp /etc/resolv.conf "$pristine.new/etc/resolv.conf"
-        in_root "$pristine.new" "apt-get update -q >/dev/null &&
-            apt-get install --download-only -y -q --no-install-recommends ${readme_packages[*]} >/dev/null" ||
-            fail "README's packages could not be fetched into the $suite root"
-        mv "$pristine.new" "$pristine"
-    fi
     cp -a "$pristine" "$1"
-    exec {lock}>&-
-    # apt names what it would fetch to install them: nothing.
+    # apt names what it would fetch to install README's packages: nothing.
+    mapfile -t readme_packages < <(.ci/doc-script --packages README.md)
     fetched=$(in_root "$1" "apt-get install --print-uris -qq --no-install-recommends ${readme_packages[*]}")
     [ -z "$fetched" ] || fail "the $suite root would fetch README's packages again: $fetched"
     copy_tree "$1/src/joinpath"
-    echo "+ the minbase root of $suite, made or copied, in $SECONDS s"
+    echo "+ the minbase root of $suite, copied, in $SECONDS s"
 }
+leg root --sets-up root 1200 documents "a minbase root of this machine's Debian release, for the legs that copy it (root)" \
+    debootstrap tar util-linux
+leg_root() {
+    can_make_roots || return 0
+    make_minbase_root "$(this_release)"
+}
+leg root-trixie --sets-up root-trixie 1200 documents "a minbase root of Debian 13, for the leg that copies it (root)" \
+    debootstrap tar util-linux
+leg_root-trixie() {
+    can_make_roots || return 0
+    make_minbase_root trixie
+}
+leg roots-removed --cleans-up root --cleans-up root-trixie 300 documents "the minbase roots, removed once no leg needs them"
+leg_roots-removed() { rm -rf "$roots"; }
 # NAME DOCUMENT...: runs every command the documents show, in order, in a
 # minbase root with only the packages they name, each step named by its
 # document and line.
@@ -78,7 +95,7 @@ can_make_roots() {
 # sanitized, and its packages, lintian-clean under its lintian. Each checks
 # the layer it built from the program, so that a fallback to the C library
 # on a newer toolchain fails here.
-leg debian13 --first 2400 documents,compilers,packaging "Debian 13: README's commands, then five legs with its toolchain (root)" \
+leg debian13 --first --needs root-trixie 2400 documents,compilers,packaging "Debian 13: README's commands, then five legs with its toolchain (root)" \
     debootstrap tar util-linux
 leg_debian13() {
     local root=$scratch/root-debian13
@@ -90,12 +107,12 @@ leg_debian13() {
 }
 
 # README's commands, as a newcomer runs them.
-leg newcomer --first 1200 documents "README's every command, in a minbase Debian root with README's packages (root)" \
+leg newcomer --first --needs root 1200 documents "README's every command, in a minbase Debian root with README's packages (root)" \
     debootstrap tar util-linux
 leg_newcomer() { run_documents newcomer README.md; }
 # HACKING.md's and the benchmark's, as a new maintainer runs them; .ci/run
 # among them, which installs only what the legs it runs need.
-leg hacking --first 3600 documents "HACKING.md's and bench/README.md's commands, the same way (root)" \
+leg hacking --first --needs root 3600 documents "HACKING.md's and bench/README.md's commands, the same way (root)" \
     debootstrap tar util-linux
 leg_hacking() {
     run_documents hacking HACKING.md bench/README.md

@@ -5,7 +5,8 @@
 # A leg is declared once, just above its function leg_NAME in the file of
 # its phase, by
 #
-#   leg NAME [--lock RESOURCE] [--first] LIMIT LABELS PROOF PACKAGE...
+#   leg NAME [--lock RESOURCE] [--first] [--sets-up FIXTURE]
+#       [--needs FIXTURE] [--cleans-up FIXTURE] LIMIT LABELS PROOF PACKAGE...
 #
 # LIMIT is its time limit in seconds, a few times its usual length on two
 # cores; LABELS, separated by commas, what it covers, each one of
@@ -18,9 +19,13 @@
 # (ctest fills a free job with a leg that fits it, so a leg counted as two
 # would wait until the end). A --first leg is one the run's length hangs
 # on, a long chain of such steps: ctest starts the first legs first, and
-# .ci/run has the others yield to them where it has cores to spare. A
-# declaration that is none of this is refused, naming the leg and the
-# word.
+# .ci/run has the others yield to them where it has cores to spare. A leg
+# that sets up a FIXTURE of ctest's makes what the legs that need it use
+# (a minbase Debian root), and one that cleans it up removes it once they
+# have all ended: ctest runs them around those legs, chosen or not, and
+# starts a leg that sets one up as early as a first leg, as they wait on
+# it, and .ci/run installs its packages with theirs. A declaration that is
+# none of this is refused, naming the leg and the word.
 
 source_tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -37,7 +42,7 @@ suite=(libgtest-dev groff-base util-linux)
 covered_labels=(direct-layer suite configuration packaging documents compilers paths lint ci quick)
 
 legs=()
-declare -A proves needs limits labels locks firsts
+declare -A proves needs limits labels locks firsts setups requires cleanups
 refused=()
 leg() {
     local name=${1-} phase label
@@ -49,6 +54,9 @@ leg() {
     while [[ ${1-} == --* ]]; do
         case $1 in
         --lock) locks[$name]=${2-} ;;
+        --sets-up) setups[$name]+="${setups[$name]:+;}${2-}" ;;
+        --needs) requires[$name]+="${requires[$name]:+;}${2-}" ;;
+        --cleans-up) cleanups[$name]+="${cleanups[$name]:+;}${2-}" ;;
         --first)
             firsts[$name]=first
             shift
@@ -56,6 +64,7 @@ leg() {
             ;;
         *)
             refused+=("leg $name: no such option: $1")
+            return
             ;;
         esac
         shift 2 || shift
@@ -96,19 +105,6 @@ for phase in "$source_tree"/.ci/*.sh; do
     # shellcheck source=/dev/null
     . "$phase"
 done
-# ctest's -L matches a pattern anywhere in a label, so a label that is
-# part of another would select the other's legs too.
-labels_apart() {
-    local all label other
-    mapfile -t all < <(printf '%s\n' "${covered_labels[@]}" "${labels[@]%%,*}" | sort -u)
-    for label in "${all[@]}"; do
-        for other in "${all[@]}"; do
-            [ "$label" = "$other" ] || [[ $other != *"$label"* ]] ||
-                refused+=("the label $label is part of the label $other: ctest -L $label would select both")
-        done
-    done
-}
-labels_apart
 if ((${#refused[@]})); then
     printf '%s\n' "${refused[@]}" >&2
     exit 2
@@ -146,11 +142,14 @@ as_ctest_tests() {
     local name cost
     for name in "${legs[@]}"; do
         cost=${limits[$name]}
-        [ -z "${firsts[$name]-}" ] || cost=$((cost + 1000000))
+        [ -z "${firsts[$name]-}${setups[$name]-}" ] || cost=$((cost + 1000000))
         printf 'add_test(%s bash %s %s)\n' "$name" "$(cmake_quoted "$source_tree/.ci/leg")" "$name"
-        printf 'set_tests_properties(%s PROPERTIES LABELS "%s" TIMEOUT %d COST %d SKIP_RETURN_CODE 77%s)\n' \
+        printf 'set_tests_properties(%s PROPERTIES LABELS "%s" TIMEOUT %d COST %d SKIP_RETURN_CODE 77%s%s%s%s)\n' \
             "$name" "${labels[$name]//,/;}" "$((${limits[$name]} + 60))" "$cost" \
-            "${locks[$name]:+ RESOURCE_LOCK ${locks[$name]}}"
+            "${locks[$name]:+ RESOURCE_LOCK ${locks[$name]}}" \
+            "${setups[$name]:+ FIXTURES_SETUP \"${setups[$name]}\"}" \
+            "${requires[$name]:+ FIXTURES_REQUIRED \"${requires[$name]}\"}" \
+            "${cleanups[$name]:+ FIXTURES_CLEANUP \"${cleanups[$name]}\"}"
     done
 }
 # TEXT, as a CMake string: its backslashes, quotes and dollars escaped.
