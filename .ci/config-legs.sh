@@ -103,13 +103,15 @@ cross_builds() { # ARCHITECTURE QEMU-SUFFIX CMAKE-ARGUMENTS-OF-EACH-BUILD...
         expect "${arguments[*]}: the system-call floor's line" a/b/c "$("$qemu" "$build/bench/syscall_floor")"
     done
 }
-leg cross-toolchains 900 direct-layer,compilers "aarch64, riscv64, ppc64le and s390x without a C runtime under g++ and clang, at each -O and with LTO" \
-    g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu clang lld qemu-user
+leg cross-toolchains 900 direct-layer,compilers "aarch64, riscv64, ppc64le, s390x and i686 without a C runtime under g++ and clang, at each -O and with LTO" \
+    g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu \
+    clang lld qemu-user
 leg_cross-toolchains() {
     local arch gcc clang qemu
-    for arch in aarch64 riscv64 powerpc64le s390x; do
-        qemu=$arch
-        [ "$arch" != powerpc64le ] || qemu=ppc64le
+    for arch in aarch64 riscv64 powerpc64le s390x i686; do
+        # qemu-user's name for it, as the toolchain file's processor
+        qemu=$(sed -n 's/^set(CMAKE_SYSTEM_PROCESSOR \(.*\))$/\1/p' "cmake/toolchains/$arch-linux-gnu.cmake")
+        [ "$arch" != i686 ] || qemu=i386
         gcc="c++ --toolchain cmake/toolchains/$arch-linux-gnu.cmake"
         clang="clang++ -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=$qemu -DCMAKE_CXX_COMPILER_TARGET=$arch-linux-gnu"
         cross_builds "$arch" "$qemu" "$gcc -DCMAKE_BUILD_TYPE=Debug" "$gcc -DCMAKE_BUILD_TYPE=Release" \
@@ -121,9 +123,9 @@ leg_cross-toolchains() {
     clang="clang++ -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=aarch64 -DCMAKE_CXX_COMPILER_TARGET=aarch64-linux-gnu"
     cross_builds aarch64 aarch64 "$clang -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld"
 }
-leg cross-i686 300 compilers "i686 from a plain toolchain file: over the C library, run under qemu-user" \
+leg cross-i686 300 direct-layer,compilers "i686 from a plain toolchain file: no C runtime, under 8 KiB, run under qemu-user" \
     g++-i686-linux-gnu qemu-user
-leg_cross-i686() { cross i686 i386 libc-static; }
+leg_cross-i686() { cross i686 i386 no-runtime; }
 
 # Configuration's decisions, as the configure cases under ctest hold them
 # (tests/configure/cases.cmake): every refusal, fallback, set-aside line
@@ -201,19 +203,19 @@ leg_format() {
 # builds' own commands, so that each architecture's header is read.
 leg tidy 1800 lint,direct-layer "clang-tidy, the default and the newest, finds nothing, on every architecture's layer" \
     clang-tidy @newest:clang-tidy g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-powerpc64le-linux-gnu \
-    g++-s390x-linux-gnu "${suite[@]}"
+    g++-s390x-linux-gnu g++-i686-linux-gnu "${suite[@]}"
 leg_tidy() {
     local newest tidy arch
     newest=$(offered newest clang-tidy)
     configure "$scratch/build-tidy" c++ -DBUILD_TESTING=ON >/dev/null
-    for arch in aarch64 riscv64 powerpc64le s390x; do
+    for arch in aarch64 riscv64 powerpc64le s390x i686; do
         configure "$scratch/build-tidy-$arch" c++ --toolchain "cmake/toolchains/$arch-linux-gnu.cmake" >/dev/null
     done
     for tidy in clang-tidy "$newest"; do
         echo "+ $tidy: $("$tidy" --version | sed -n 's/.*version/version/p')"
         printf '%s\0' main.cpp system/*.cpp tests/*.cpp bench/*.cpp bench/*.c |
             xargs -0 -P "$jobs" -n 1 "$tidy" --quiet -p "$scratch/build-tidy"
-        for arch in aarch64 riscv64 powerpc64le s390x; do
+        for arch in aarch64 riscv64 powerpc64le s390x i686; do
             "$tidy" --quiet -p "$scratch/build-tidy-$arch" system/linux.cpp
         done
     done

@@ -110,7 +110,7 @@ nobodys_package() {
 }
 leg package --lock host-packages 900 packaging "each layer's packages and debug symbols: lintian, words, fields, the same bytes by nobody, installed" \
     dpkg-dev file lintian rpm g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-powerpc64le-linux-gnu \
-    g++-s390x-linux-gnu man-db gdb tar gzip findutils util-linux
+    g++-s390x-linux-gnu g++-i686-linux-gnu man-db gdb tar gzip findutils util-linux
 leg_package() {
     local build=$scratch/build-package deb libc_deb cross_deb cross_build target arch rpm_file tarball contents nobodys
     SOURCE_DATE_EPOCH=$(release_date)
@@ -154,7 +154,7 @@ leg_package() {
     # A cross build's packages are for its target, by name and by field,
     # and hold the program built without a C runtime, the same bytes
     # whoever builds them under any umask.
-    for target in aarch64:arm64 riscv64:riscv64 powerpc64le:ppc64el s390x:s390x; do
+    for target in aarch64:arm64 riscv64:riscv64 powerpc64le:ppc64el s390x:s390x i686:i386; do
         arch=${target%%:*}
         cross_build=$scratch/build-package-$arch
         configure "$cross_build" c++ --toolchain "cmake/toolchains/$arch-linux-gnu.cmake" >/dev/null

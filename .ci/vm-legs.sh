@@ -79,6 +79,7 @@ vm_machines=(
     "riscv64 riscv64 trixie linux-image-riscv64 ttyS0 2 plain qemu-system-riscv64 -M virt"
     "powerpc64le ppc64el bookworm linux-image-powerpc64le hvc0 2 plain qemu-system-ppc64 -M pseries -vga none"
     "s390x s390x bookworm linux-image-s390x ttysclp0 2 plain qemu-system-s390x -M s390-ccw-virtio"
+    "i686 i386 bookworm linux-image-686 ttyS0 2 plain qemu-system-i386 -M pc -vga none"
 )
 
 # BUILD COMPILER CMAKE-ARGUMENTS...: the program, its package and the whole
@@ -218,3 +219,6 @@ leg_vm-powerpc64le() { vm_suite powerpc64le; }
 leg vm-s390x --first 1800 direct-layer,suite,compilers "s390x without a C runtime: the whole suite, built by g++ and clang, under Debian 12's s390x kernel, in qemu-system" \
     g++-s390x-linux-gnu qemu-system-misc "${vm_packages[@]}"
 leg_vm-s390x() { vm_suite s390x; }
+leg vm-i686 --first 1800 direct-layer,suite,compilers "i686 without a C runtime: the whole suite, built by g++ and clang, under Debian 12's i386 kernel, in qemu-system" \
+    g++-i686-linux-gnu qemu-system-x86 "${vm_packages[@]}"
+leg_vm-i686() { vm_suite i686; }

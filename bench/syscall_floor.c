@@ -63,8 +63,14 @@ void _start(void)
     number = __NR_exit;
     fd = 0;
     __asm__ volatile("svc 0" : : "r"(number), "r"(fd) : "memory");
+#elif defined(__i386__)
+    __asm__ volatile("int $0x80"
+                     :
+                     : "a"((long)__NR_write), "b"(1L), "c"(line), "d"(sizeof line - 1)
+                     : "memory");
+    __asm__ volatile("int $0x80" : : "a"((long)__NR_exit), "b"(0L) : "memory");
 #else
-#error "the system-call floor knows x86-64, aarch64, riscv64, ppc64le and s390x"
+#error "the system-call floor knows x86-64, aarch64, riscv64, ppc64le, s390x and i386"
 #endif
     __builtin_unreachable();
 }

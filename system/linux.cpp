@@ -1,10 +1,10 @@
-// joinpath's entry point and system calls on 64-bit Linux, with no C
-// runtime: the kernel starts the program at _start, and every call below is
-// one system-call instruction. What each call does is written here once;
-// each architecture's header adds only what its ABI says differently:
+// joinpath's entry point and system calls on Linux, with no C runtime:
+// the kernel starts the program at _start, and every call below is one
+// system-call instruction. What each call does is written here once; each
+// architecture's header adds only what its ABI says differently:
 //
 // - _start, where the kernel begins the program with the stack pointer at
-//   argc, 16-byte aligned, and no return address to go back to. It marks
+//   argc, aligned as the ABI asks, and no return address to go back to. It marks
 //   the outermost frame for debuggers, sets up what the ABI asks before any
 //   compiled code runs, and calls start_program, which never returns;
 // - arch::system_call<count>: the number and the first count of five
@@ -41,8 +41,10 @@
 #include "linux_powerpc64le.h"
 #elif defined(__s390x__)
 #include "linux_s390x.h"
+#elif defined(__i386__)
+#include "linux_i686.h"
 #else
-#error "the build without a C runtime is for x86-64, aarch64, riscv64, ppc64le or s390x Linux"
+#error "the build without a C runtime is for x86-64, aarch64, riscv64, ppc64le, s390x or i386 Linux"
 #endif
 
 // The program's main, under a name that this file may call: C++ lets no
@@ -87,23 +89,30 @@ struct timespec {
     long nanoseconds;
 };
 
+// The kernel's signal set: a bit for each of its 64 signals, in as many
+// unsigned longs as that takes (two on a 32-bit architecture).
+constexpr std::size_t signal_bits = 64;
+constexpr std::size_t bits_in_a_word = 8 * sizeof(unsigned long);
+using signal_set = std::array<unsigned long, signal_bits / bits_in_a_word>;
+constexpr long signal_set_size = sizeof(signal_set);
+
 // The kernel's struct sigaction: the handler, the flags, a restorer where
-// the architecture has one (all of these but riscv64), and the signal mask
-// last. No handler is ever installed and no signal masked, so
-// every word but the handler is zero, and the same words serve either way.
+// the architecture has one (all of these but riscv64), and the signal set
+// last. No handler is ever installed and no signal masked, so every word
+// but the handler is zero, and the same words serve either way.
 struct kernel_sigaction {
     unsigned long handler;
     unsigned long flags;
-    std::array<unsigned long, 2> restorer_and_mask;
+    unsigned long restorer;
+    signal_set mask;
 };
 constexpr unsigned long default_action = 0;
 constexpr unsigned long ignore_action = 1;
 constexpr long unblock = 1;
-constexpr long signal_set_size = sizeof(unsigned long); // 64 signals
 
 void set_action(int signal, unsigned long handler)
 {
-    const kernel_sigaction action{.handler = handler, .flags = 0, .restorer_and_mask = {}};
+    const kernel_sigaction action{.handler = handler, .flags = 0, .restorer = 0, .mask = {}};
     system_call(__NR_rt_sigaction, signal, address(&action), 0, signal_set_size);
 }
 
@@ -149,7 +158,11 @@ int close(int fd) { return static_cast<int>(system_call(__NR_close, fd)); }
 
 void unblock_signal(int signal)
 {
-    const unsigned long set = 1UL << (signal - 1);
+    const auto bit = static_cast<std::size_t>(signal - 1);
+    signal_set set{};
+    // By iterator, which no checked build of the C++ library asserts on.
+    *std::next(set.begin(), static_cast<std::ptrdiff_t>(bit / bits_in_a_word)) =
+        1UL << (bit % bits_in_a_word);
     system_call(__NR_rt_sigprocmask, unblock, address(&set), 0, signal_set_size);
 }
 

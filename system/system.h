@@ -3,8 +3,8 @@
 // negated errno on failure.
 //
 // linux.cpp makes the calls itself and starts the process without a C
-// runtime, on x86-64, aarch64 and riscv64; libc.cpp makes them through the
-// C library.
+// runtime, on x86-64, aarch64, riscv64, ppc64le, s390x and i386; libc.cpp
+// makes them through the C library.
 
 #pragma once
 

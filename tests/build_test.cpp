@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -25,10 +26,17 @@ namespace {
 using rows::by_name;
 using rows::PrintTo; // NOLINT(misc-unused-using-decls): found by gtest through ADL
 
+// The ELF records of this machine's word size, which the program the suite
+// tests is built for.
+constexpr bool on_64_bits = sizeof(void*) == 8;
+using ElfHeader = std::conditional_t<on_64_bits, Elf64_Ehdr, Elf32_Ehdr>;
+using ElfSegment = std::conditional_t<on_64_bits, Elf64_Phdr, Elf32_Phdr>;
+using ElfSection = std::conditional_t<on_64_bits, Elf64_Shdr, Elf32_Shdr>;
+
 struct Elf {
-    Elf64_Ehdr header{};
-    std::vector<Elf64_Phdr> segments;
-    std::vector<Elf64_Shdr> sections;
+    ElfHeader header{};
+    std::vector<ElfSegment> segments;
+    std::vector<ElfSection> sections;
 };
 
 template <typename Record>
@@ -45,27 +53,27 @@ Elf read_elf(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     Elf elf;
-    const std::vector<Elf64_Ehdr> header = read_table<Elf64_Ehdr>(file, 0, 1);
+    const std::vector<ElfHeader> header = read_table<ElfHeader>(file, 0, 1);
     if (header.empty()) {
         return elf;
     }
     elf.header = header.front();
-    elf.segments = read_table<Elf64_Phdr>(file, elf.header.e_phoff, elf.header.e_phnum);
-    elf.sections = read_table<Elf64_Shdr>(file, elf.header.e_shoff, elf.header.e_shnum);
+    elf.segments = read_table<ElfSegment>(file, elf.header.e_phoff, elf.header.e_phnum);
+    elf.sections = read_table<ElfSection>(file, elf.header.e_shoff, elf.header.e_shnum);
     return elf;
 }
 
-bool is_64_bit_elf(const Elf& elf)
+bool is_elf_of_this_word_size(const Elf& elf)
 {
     const auto& ident = elf.header.e_ident;
     return ident[EI_MAG0] == ELFMAG0 && ident[EI_MAG1] == ELFMAG1 && ident[EI_MAG2] == ELFMAG2 &&
-           ident[EI_MAG3] == ELFMAG3 && ident[EI_CLASS] == ELFCLASS64;
+           ident[EI_MAG3] == ELFMAG3 && ident[EI_CLASS] == (on_64_bits ? ELFCLASS64 : ELFCLASS32);
 }
 
 bool has_segment(const Elf& elf, std::uint32_t type)
 {
     return std::any_of(elf.segments.begin(), elf.segments.end(),
-                       [&](const Elf64_Phdr& segment) { return segment.p_type == type; });
+                       [&](const ElfSegment& segment) { return segment.p_type == type; });
 }
 
 // One promise about the layout, by name. Some hold only where the linker can
@@ -89,7 +97,8 @@ TEST_P(Layout, Holds)
         GTEST_SKIP() << "configuration found that " << built::layout_unpromised();
     }
     const Elf elf = read_elf(built::joinpath());
-    ASSERT_TRUE(is_64_bit_elf(elf)) << built::joinpath() << " is not a 64-bit ELF file";
+    ASSERT_TRUE(is_elf_of_this_word_size(elf))
+        << built::joinpath() << " is not an ELF file of " << 8 * sizeof(void*) << "-bit words";
     ASSERT_FALSE(elf.segments.empty());
     EXPECT_TRUE(GetParam().holds(elf));
 }
@@ -102,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"OneLoadableSegment",
                    [](const Elf& elf) {
                        return std::count_if(elf.segments.begin(), elf.segments.end(),
-                                            [](const Elf64_Phdr& segment) {
+                                            [](const ElfSegment& segment) {
                                                 return segment.p_type == PT_LOAD;
                                             }) == 1;
                    },
@@ -110,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"LoadedReadAndExecuteOnly",
                    [](const Elf& elf) {
                        return std::all_of(
-                           elf.segments.begin(), elf.segments.end(), [](const Elf64_Phdr& segment) {
+                           elf.segments.begin(), elf.segments.end(), [](const ElfSegment& segment) {
                                return segment.p_type != PT_LOAD || segment.p_flags == (PF_R | PF_X);
                            });
                    },
@@ -123,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"NonExecutableStack",
                    [](const Elf& elf) {
                        return std::any_of(elf.segments.begin(), elf.segments.end(),
-                                          [](const Elf64_Phdr& segment) {
+                                          [](const ElfSegment& segment) {
                                               return segment.p_type == PT_GNU_STACK &&
                                                      (segment.p_flags & PF_X) == 0;
                                           });
@@ -131,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"NoRelocations",
                    [](const Elf& elf) {
                        return std::none_of(
-                           elf.sections.begin(), elf.sections.end(), [](const Elf64_Shdr& section) {
+                           elf.sections.begin(), elf.sections.end(), [](const ElfSection& section) {
                                return section.sh_type == SHT_REL || section.sh_type == SHT_RELA ||
                                       section.sh_type == SHT_RELR;
                            });
