@@ -14,17 +14,17 @@ calls_under() {
     "$1" -strace "$2" >"$scratch/line" 2>"$scratch/calls"
     calls_in "$scratch/calls"
 }
-cross() { # ARCHITECTURE QEMU-SUFFIX LAYER
-    local arch=$1 build=$scratch/build-$1 qemu=qemu-$2 layer=$3 status errors reader writer program
+cross() { # TRIPLET QEMU-SUFFIX LAYER
+    local triplet=$1 build=$scratch/build-$1 qemu=qemu-$2 layer=$3 status errors reader writer program
     program=$build/joinpath
-    configure "$build" c++ -G Ninja --toolchain "cmake/toolchains/$arch-linux-gnu.cmake"
+    configure "$build" c++ -G Ninja --toolchain "cmake/toolchains/$triplet.cmake"
     quietly cmake --build "$build"
     if [ "$layer" = no-runtime ]; then
-        check_stripped_size "$program" "$arch-linux-gnu-strip"
+        check_stripped_size "$program" "$triplet-strip"
         expect "loadable segments" 1 "$(loadable_segments "$program")"
         expect "the system calls under $qemu" "write close exit_group" "$(calls_under "$qemu" "$program")"
         # And over the C library, where OFF asks for it.
-        configure "$build-libc" c++ -G Ninja --toolchain "cmake/toolchains/$arch-linux-gnu.cmake" \
+        configure "$build-libc" c++ -G Ninja --toolchain "cmake/toolchains/$triplet.cmake" \
             -DJOINPATH_NO_RUNTIME=OFF >/dev/null
         quietly cmake --build "$build-libc"
         check_layer "$build-libc" libc-static
@@ -51,18 +51,14 @@ cross() { # ARCHITECTURE QEMU-SUFFIX LAYER
     [ "$layer" != no-runtime ] || expect "the system calls of a broken pipe with SIGPIPE ignored" \
         "write rt_sigprocmask getpid gettid tgkill rt_sigaction getpid gettid tgkill" "$(calls_in "$scratch/calls")"
 }
-leg cross-aarch64 300 direct-layer,compilers "aarch64 from a plain toolchain file: no C runtime, under 8 KiB, run under qemu-user" \
-    g++-aarch64-linux-gnu qemu-user
-leg_cross-aarch64() { cross aarch64 aarch64 no-runtime; }
-leg cross-riscv64 300 direct-layer,compilers "riscv64 from a plain toolchain file: no C runtime, under 8 KiB, run under qemu-user" \
-    g++-riscv64-linux-gnu qemu-user
-leg_cross-riscv64() { cross riscv64 riscv64 no-runtime; }
-leg cross-powerpc64le 300 direct-layer,compilers "ppc64le from a plain toolchain file: no C runtime, under 8 KiB, run under qemu-user" \
-    g++-powerpc64le-linux-gnu qemu-user
-leg_cross-powerpc64le() { cross powerpc64le ppc64le no-runtime; }
-leg cross-s390x 300 direct-layer,compilers "s390x from a plain toolchain file: no C runtime, under 8 KiB, run under qemu-user" \
-    g++-s390x-linux-gnu qemu-user
-leg_cross-s390x() { cross s390x s390x no-runtime; }
+# A leg each, cross-DEBIAN-ARCH, from its row of cross_targets.
+for row in "${cross_targets[@]}"; do
+    read -r triplet qemu debian_arch <<<"$row"
+    leg "cross-$debian_arch" 300 direct-layer,compilers \
+        "$debian_arch from a plain toolchain file: no C runtime, under 8 KiB, run under qemu-user" \
+        "g++-$triplet" qemu-user
+    eval "leg_cross-$debian_arch() { cross $triplet $qemu no-runtime; }"
+done
 # Big-endian POWER's toolchain speaks ELFv1, which the direct layer does
 # not: it falls back to the C library, and says why.
 leg cross-powerpc64 300 configuration,compilers "big-endian ppc64 (ELFv1) from its compiler alone: over the C library, run under qemu-user" \
@@ -84,11 +80,11 @@ leg_cross-powerpc64() {
 # cross-compiling, by CMAKE_CXX_COMPILER_TARGET. Not clang with lld for
 # riscv64: Debian 12's lld cannot relax RISC-V code, which its own C
 # library's objects need.
-cross_builds() { # ARCHITECTURE QEMU-SUFFIX CMAKE-ARGUMENTS-OF-EACH-BUILD...
-    local arch=$1 qemu=qemu-$2 build arguments
+cross_builds() { # TRIPLET QEMU-SUFFIX CMAKE-ARGUMENTS-OF-EACH-BUILD...
+    local triplet=$1 qemu=qemu-$2 build arguments
     shift 2
     for arguments in "$@"; do
-        build=$(mktemp -d "$scratch/build-$arch.XXXXXX")
+        build=$(mktemp -d "$scratch/build-$triplet.XXXXXX")
         read -r -a arguments <<<"$arguments"
         configure "$build" "${arguments[0]}" -G Ninja -DJOINPATH_NO_RUNTIME=ON "${arguments[@]:1}" >/dev/null
         quietly cmake --build "$build"
@@ -103,29 +99,26 @@ cross_builds() { # ARCHITECTURE QEMU-SUFFIX CMAKE-ARGUMENTS-OF-EACH-BUILD...
         expect "${arguments[*]}: the system-call floor's line" a/b/c "$("$qemu" "$build/bench/syscall_floor")"
     done
 }
-leg cross-toolchains 900 direct-layer,compilers "aarch64, riscv64, ppc64le, s390x and i686 without a C runtime under g++ and clang, at each -O and with LTO" \
-    g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu \
-    clang lld qemu-user
+leg cross-toolchains 1200 direct-layer,compilers "every cross target without a C runtime under g++ and clang, at each -O and with LTO" \
+    "${cross_compilers[@]}" clang lld qemu-user
 leg_cross-toolchains() {
-    local arch gcc clang qemu
-    for arch in aarch64 riscv64 powerpc64le s390x i686; do
-        # qemu-user's name for it, as the toolchain file's processor
-        qemu=$(sed -n 's/^set(CMAKE_SYSTEM_PROCESSOR \(.*\))$/\1/p' "cmake/toolchains/$arch-linux-gnu.cmake")
-        [ "$arch" != i686 ] || qemu=i386
-        gcc="c++ --toolchain cmake/toolchains/$arch-linux-gnu.cmake"
-        clang="clang++ -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=$qemu -DCMAKE_CXX_COMPILER_TARGET=$arch-linux-gnu"
-        cross_builds "$arch" "$qemu" "$gcc -DCMAKE_BUILD_TYPE=Debug" "$gcc -DCMAKE_BUILD_TYPE=Release" \
+    local row triplet qemu gcc clang
+    for row in "${cross_targets[@]}"; do
+        read -r triplet qemu _ <<<"$row"
+        gcc="c++ --toolchain cmake/toolchains/$triplet.cmake"
+        clang="clang++ -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=$qemu -DCMAKE_CXX_COMPILER_TARGET=$triplet"
+        cross_builds "$triplet" "$qemu" "$gcc -DCMAKE_BUILD_TYPE=Debug" "$gcc -DCMAKE_BUILD_TYPE=Release" \
             "$gcc -DCMAKE_BUILD_TYPE=MinSizeRel" "$gcc -DCMAKE_BUILD_TYPE=RelWithDebInfo" \
             "$gcc -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON" \
             "$clang -DCMAKE_BUILD_TYPE=Release" "$clang -DCMAKE_BUILD_TYPE=Debug" \
             "$clang -DCMAKE_BUILD_TYPE=MinSizeRel"
     done
-    clang="clang++ -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=aarch64 -DCMAKE_CXX_COMPILER_TARGET=aarch64-linux-gnu"
-    cross_builds aarch64 aarch64 "$clang -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld"
+    for triplet in aarch64-linux-gnu arm-linux-gnueabihf; do
+        read -r _ qemu _ <<<"$(printf '%s\n' "${cross_targets[@]}" | grep "^$triplet ")"
+        clang="clang++ -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=$qemu -DCMAKE_CXX_COMPILER_TARGET=$triplet"
+        cross_builds "$triplet" "$qemu" "$clang -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld"
+    done
 }
-leg cross-i686 300 direct-layer,compilers "i686 from a plain toolchain file: no C runtime, under 8 KiB, run under qemu-user" \
-    g++-i686-linux-gnu qemu-user
-leg_cross-i686() { cross i686 i386 no-runtime; }
 
 # Configuration's decisions, as the configure cases under ctest hold them
 # (tests/configure/cases.cmake): every refusal, fallback, set-aside line
@@ -149,8 +142,7 @@ configure_cases() { # CTEST-REGEX: those cases alone
 # the archive for its machine. And the cases whose compiler goes through
 # ccache, run by a user whose home cannot be written.
 leg settings 1200 configuration "every configure case, as its workflow runs them; -fno-pie built; a compiler through a launcher" \
-    clang lld mold ccache dpkg-dev g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-i686-linux-gnu \
-    g++-powerpc64le-linux-gnu g++-s390x-linux-gnu g++-powerpc64-linux-gnu \
+    clang lld mold ccache dpkg-dev "${cross_compilers[@]}" g++-powerpc64-linux-gnu \
     g++-x86-64-linux-gnux32 "${suite[@]}"
 leg_settings() {
     local tree=$scratch/preset-configure-cases build=$scratch/settings-no-pie archive nobodys=$scratch/nobodys-cases
@@ -202,21 +194,21 @@ leg_format() {
 # The direct layer also as cross-built for the other architectures, from those
 # builds' own commands, so that each architecture's header is read.
 leg tidy 1800 lint,direct-layer "clang-tidy, the default and the newest, finds nothing, on every architecture's layer" \
-    clang-tidy @newest:clang-tidy g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-powerpc64le-linux-gnu \
-    g++-s390x-linux-gnu g++-i686-linux-gnu "${suite[@]}"
+    clang-tidy @newest:clang-tidy "${cross_compilers[@]}" "${suite[@]}"
 leg_tidy() {
-    local newest tidy arch
+    local newest tidy row triplet
     newest=$(offered newest clang-tidy)
     configure "$scratch/build-tidy" c++ -DBUILD_TESTING=ON >/dev/null
-    for arch in aarch64 riscv64 powerpc64le s390x i686; do
-        configure "$scratch/build-tidy-$arch" c++ --toolchain "cmake/toolchains/$arch-linux-gnu.cmake" >/dev/null
+    for row in "${cross_targets[@]}"; do
+        triplet=${row%% *}
+        configure "$scratch/build-tidy-$triplet" c++ --toolchain "cmake/toolchains/$triplet.cmake" >/dev/null
     done
     for tidy in clang-tidy "$newest"; do
         echo "+ $tidy: $("$tidy" --version | sed -n 's/.*version/version/p')"
         printf '%s\0' main.cpp system/*.cpp tests/*.cpp bench/*.cpp bench/*.c |
             xargs -0 -P "$jobs" -n 1 "$tidy" --quiet -p "$scratch/build-tidy"
-        for arch in aarch64 riscv64 powerpc64le s390x i686; do
-            "$tidy" --quiet -p "$scratch/build-tidy-$arch" system/linux.cpp
+        for row in "${cross_targets[@]}"; do
+            "$tidy" --quiet -p "$scratch/build-tidy-${row%% *}" system/linux.cpp
         done
     done
 }

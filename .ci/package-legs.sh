@@ -109,10 +109,10 @@ nobodys_package() {
     cpack_wrote "$scratch/nobodys-cpack.log" '\.deb'
 }
 leg package --lock host-packages 900 packaging "each layer's packages and debug symbols: lintian, words, fields, the same bytes by nobody, installed" \
-    dpkg-dev file lintian rpm g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-powerpc64le-linux-gnu \
-    g++-s390x-linux-gnu g++-i686-linux-gnu man-db gdb tar gzip findutils util-linux
+    dpkg-dev file lintian rpm "${cross_compilers[@]}" man-db gdb tar gzip findutils util-linux
 leg_package() {
-    local build=$scratch/build-package deb libc_deb cross_deb cross_build target arch rpm_file tarball contents nobodys
+    local build=$scratch/build-package deb libc_deb cross_deb cross_build row triplet arch rpm_file tarball contents
+    local nobodys
     SOURCE_DATE_EPOCH=$(release_date)
     export SOURCE_DATE_EPOCH
     configure "$build" c++ >/dev/null
@@ -154,23 +154,23 @@ leg_package() {
     # A cross build's packages are for its target, by name and by field,
     # and hold the program built without a C runtime, the same bytes
     # whoever builds them under any umask.
-    for target in aarch64:arm64 riscv64:riscv64 powerpc64le:ppc64el s390x:s390x i686:i386; do
-        arch=${target%%:*}
+    for row in "${cross_targets[@]}"; do
+        read -r triplet _ arch <<<"$row"
         cross_build=$scratch/build-package-$arch
-        configure "$cross_build" c++ --toolchain "cmake/toolchains/$arch-linux-gnu.cmake" >/dev/null
+        configure "$cross_build" c++ --toolchain "cmake/toolchains/$triplet.cmake" >/dev/null
         cross_deb=$(package_built "$cross_build")
-        expect "$arch: the package's name" "${target#*:}.deb" "${cross_deb##*_}"
-        expect "$arch: the package's architecture" "${target#*:}" "$(dpkg-deb -f "$cross_deb" Architecture)"
+        expect "$arch: the package's name" "$arch.deb" "${cross_deb##*_}"
+        expect "$arch: the package's architecture" "$arch" "$(dpkg-deb -f "$cross_deb" Architecture)"
         package_holds "$cross_deb"
         dbgsym_holds "$cross_deb" "$cross_build/joinpath"
         package_says "$cross_deb" "It needs nothing at run time, not even a C library."
         override_of "$cross_deb" | matches '^# joinpath is linked with no C library at all' ||
             fail "$cross_deb: the override's reason"
-        nobodys=$(nobodys_package "$scratch/nobodys-package-$arch" --toolchain "cmake/toolchains/$arch-linux-gnu.cmake")
+        nobodys=$(nobodys_package "$scratch/nobodys-package-$arch" --toolchain "cmake/toolchains/$triplet.cmake")
         cmp "$cross_deb" "$nobodys"
         cmp "$(dbgsym_of "$cross_deb")" "$(dbgsym_of "$nobodys")"
     done
-    rpm_file=$(cpack_made "$scratch/build-package-aarch64" RPM)
+    rpm_file=$(cpack_made "$scratch/build-package-arm64" RPM)
     expect "aarch64: the RPM package's name" "joinpath-$(dpkg-deb -f "$deb" Version)-1.aarch64.rpm" "${rpm_file##*/}"
     expect "aarch64: the RPM package's architecture" aarch64 "$(rpm -qp --qf '%{ARCH}' "$rpm_file")"
 

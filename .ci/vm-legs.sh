@@ -5,41 +5,44 @@
 # qemu-user is not enough: its signals are its own emulation, and a program
 # it runs cannot be the first process of a PID namespace.
 
-# DEBIAN-ARCH SUITE DIRECTORY: a private apt state in DIRECTORY for Debian's
-# SUITE on DEBIAN-ARCH, from the mirror apt uses here, updated; the options
-# that select it are foreign_apt_options. Its lists, its archive and its
-# empty dpkg database are its own: nothing is installed, and the host's
-# apt, its lock and its dpkg are left alone.
+# DEBIAN-ARCH KERNEL-ARCH SUITE DIRECTORY: a private apt state in DIRECTORY
+# for Debian's SUITE on DEBIAN-ARCH, with KERNEL-ARCH's packages too where
+# the kernel is another architecture's, from the mirror apt uses here,
+# updated; the options that select it are foreign_apt_options. Its lists,
+# its archive and its empty dpkg database are its own: nothing is
+# installed, and the host's apt, its lock and its dpkg are left alone.
 foreign_apt_state() {
-    local arch=$1 suite=$2 state=$3
+    local arch=$1 kernel_arch=$2 suite=$3 state=$4
     mkdir -p "$state/etc" "$state/lists/partial" "$state/archives/partial"
     : >"$state/status"
-    echo "deb [arch=$arch signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $(debian_mirror) $suite main" \
+    echo "deb [arch=$arch,$kernel_arch signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $(debian_mirror) $suite main" \
         >"$state/etc/sources.list"
     foreign_apt_options=(-o "Dir::Etc::SourceList=$state/etc/sources.list" -o "Dir::Etc::SourceParts=$state/etc"
         -o "Dir::Etc::Preferences=$state/etc/preferences" -o "Dir::Etc::PreferencesParts=$state/etc"
         -o "Dir::State::Lists=$state/lists" -o "Dir::State::status=$state/status"
         -o "Dir::Cache::Archives=$state/archives" -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache="
-        -o "APT::Architecture=$arch" -o "APT::Architectures::=$arch" -o APT::Sandbox::User=root)
+        -o "APT::Architecture=$arch" -o "APT::Architectures::=$arch" -o "APT::Architectures::=$kernel_arch"
+        -o APT::Sandbox::User=root)
     logged "$scratch/apt-update.log" apt-get "${foreign_apt_options[@]}" -q update >/dev/null
 }
-# DIRECTORY KERNEL-PACKAGE PACKAGE...: the packages a VM needs, their
-# dependencies too, fetched into the private state's archive, and the
-# kernel that KERNEL-PACKAGE, a metapackage, names, as DIRECTORY/kernel.
+# DIRECTORY KERNEL-PACKAGE KERNEL-ARCH PACKAGE...: the packages a VM
+# needs, their dependencies too, fetched into the private state's archive,
+# and the kernel that KERNEL-PACKAGE, a metapackage of KERNEL-ARCH, names,
+# as DIRECTORY/kernel.
 foreign_packages() {
-    local state=$1 image=$2 kernel
-    shift 2
+    local state=$1 image=$2:$3 kernel_arch=$3 kernel
+    shift 3
     logged "$scratch/apt-fetch.log" apt-get "${foreign_apt_options[@]}" -q -y --no-install-recommends \
         --download-only install "$@" >/dev/null
     # The image's package alone, without what installing it would pull in
     # (an initramfs generator and its tools), and of it the kernel alone:
     # the VM loads no module.
     kernel=$(apt-cache "${foreign_apt_options[@]}" depends "$image" |
-        sed -n 's/^ *Depends: \(linux-image-[0-9][^ ]*\)$/\1/p' | head -n 1)
+        sed -n 's/^ *Depends: \(linux-image-[0-9][^ :]*\)\(:[a-z0-9]*\)\{0,1\}$/\1/p' | head -n 1)
     [ -n "$kernel" ] || fail "$image names no kernel image"
     mkdir -p "$state/kernel-package"
     (cd "$state/kernel-package" &&
-        logged "$scratch/apt-kernel.log" apt-get "${foreign_apt_options[@]}" -q download "$kernel" >/dev/null)
+        logged "$scratch/apt-kernel.log" apt-get "${foreign_apt_options[@]}" -q download "$kernel:$kernel_arch" >/dev/null)
     dpkg-deb --fsys-tarfile "$state/kernel-package/"*.deb | tar -x -C "$state" --wildcards './boot/vmlinu*'
     find "$state/boot" -name 'vmlinu*' -exec mv {} "$state/kernel" \;
     [ -s "$state/kernel" ] || fail "$kernel holds no kernel in /boot"
@@ -68,18 +71,22 @@ foreign_root() { # ROOT ARCHIVE BUILD-DIRECTORY
     chmod 755 "$root/init"
 }
 
-# The machines the vm- legs boot, a row each: the architecture, as its
-# toolchain file names it; Debian's name for it; the release whose kernel
-# and packages it runs; the kernel's metapackage; the console; the
-# processors; how the initramfs is packed (plain or gzip); and the
+# The machines the vm- legs boot, a row each: Debian's name for the
+# architecture, as cross_targets has it; the release whose kernel and
+# packages it runs; the kernel's metapackage, with the architecture it is
+# for where that is another (armel has no kernel that qemu boots, and runs
+# on armhf's); the console; the processors; how the initramfs is packed
+# (plain or gzip); Debian's package of qemu-system for it; and the
 # qemu-system command and machine.
 vm_machines=(
-    "aarch64 arm64 bookworm linux-image-arm64 ttyAMA0 2 plain qemu-system-aarch64 -M virt -cpu cortex-a57"
+    "arm64 bookworm linux-image-arm64 ttyAMA0 2 plain qemu-system-arm qemu-system-aarch64 -M virt -cpu cortex-a57"
     # Debian 12 has no riscv64; Debian 13 is the first release with it.
-    "riscv64 riscv64 trixie linux-image-riscv64 ttyS0 2 plain qemu-system-riscv64 -M virt"
-    "powerpc64le ppc64el bookworm linux-image-powerpc64le hvc0 2 plain qemu-system-ppc64 -M pseries -vga none"
-    "s390x s390x bookworm linux-image-s390x ttysclp0 2 plain qemu-system-s390x -M s390-ccw-virtio"
-    "i686 i386 bookworm linux-image-686 ttyS0 2 plain qemu-system-i386 -M pc -vga none"
+    "riscv64 trixie linux-image-riscv64 ttyS0 2 plain qemu-system-misc qemu-system-riscv64 -M virt"
+    "ppc64el bookworm linux-image-powerpc64le hvc0 2 plain qemu-system-ppc qemu-system-ppc64 -M pseries -vga none"
+    "s390x bookworm linux-image-s390x ttysclp0 2 plain qemu-system-misc qemu-system-s390x -M s390-ccw-virtio"
+    "i386 bookworm linux-image-686 ttyS0 2 plain qemu-system-x86 qemu-system-i386 -M pc -vga none"
+    "armhf bookworm linux-image-armmp ttyAMA0 2 plain qemu-system-arm qemu-system-arm -M virt"
+    "armel bookworm linux-image-armmp:armhf ttyAMA0 2 plain qemu-system-arm qemu-system-arm -M virt"
 )
 
 # BUILD COMPILER CMAKE-ARGUMENTS...: the program, its package and the whole
@@ -107,23 +114,36 @@ vm_build() {
 # there, as its target would, for bench/README.md's figures of this
 # architecture: its times are the emulator's, its system calls and page
 # faults the kernel's own.
-#   vm_suite ARCH
+#   vm_suite DEBIAN-ARCH
 vm_suite() {
-    local arch=$1 build=$scratch/build-vm clang_build=$scratch/build-vm-clang state=$scratch/apt
-    local root=$scratch/root toolchain limit=900 status=0 deb row machine
-    local debian_arch suite image console processors packing qemu
+    local debian_arch=$1 build=$scratch/build-vm clang_build=$scratch/build-vm-clang state=$scratch/apt
+    local root=$scratch/root toolchain limit=900 status=0 deb row machine target
+    local arch qemu_arch suite image kernel_arch console processors packing qemu
     for row in "${vm_machines[@]}"; do
-        [ "${row%% *}" != "$arch" ] || machine=$row
+        [ "${row%% *}" != "$debian_arch" ] || machine=$row
     done
-    [ -n "${machine-}" ] || fail "no row of vm_machines is for $arch"
-    read -r _ debian_arch suite image console processors packing qemu <<<"$machine"
+    for row in "${cross_targets[@]}"; do
+        [ "${row##* }" != "$debian_arch" ] || target=$row
+    done
+    [ -n "${machine-}" ] || fail "no row of vm_machines is for $debian_arch"
+    [ -n "${target-}" ] || fail "no row of cross_targets is for $debian_arch"
+    read -r _ suite image console processors packing _ qemu <<<"$machine"
+    read -r arch qemu_arch _ <<<"$target"
     read -r -a qemu <<<"$qemu"
-    foreign_arch=$debian_arch
-    toolchain=$source_tree/cmake/toolchains/$arch-linux-gnu.cmake
+    kernel_arch=$debian_arch
+    if [[ $image == *:* ]]; then
+        kernel_arch=${image#*:}
+        image=${image%%:*}
+    fi
+    toolchain=$source_tree/cmake/toolchains/$arch.cmake
 
-    echo "+ $suite's $foreign_arch packages and kernel"
-    foreign_apt_state "$foreign_arch" "$suite" "$state"
-    foreign_packages "$state" "$image" busybox-static strace libstdc++6 cmake groff-base util-linux perl-base
+    if [ "$kernel_arch" = "$debian_arch" ]; then
+        echo "+ $suite's $debian_arch packages and kernel"
+    else
+        echo "+ $suite's $debian_arch packages, and $kernel_arch's kernel, which runs $debian_arch's programs"
+    fi
+    foreign_apt_state "$debian_arch" "$kernel_arch" "$suite" "$state"
+    foreign_packages "$state" "$image" "$kernel_arch" busybox-static strace libstdc++6 libatomic1 cmake groff-base util-linux perl-base
 
     echo "+ GoogleTest, and joinpath built for $arch by g++ and by clang"
     configure --source /usr/src/googletest "$scratch/build-gtest" c++ -G Ninja --toolchain "$toolchain" \
@@ -133,10 +153,9 @@ vm_suite() {
     vm_build "$build" c++ --toolchain "$toolchain"
     quietly cmake --build "$build" -j "$jobs" --target c_floor syscall_floor joinpath_libc startup_bench
     deb=$(package_built "$build")
-    expect "$arch: the package's architecture" "$foreign_arch" "$(dpkg-deb -f "$deb" Architecture)"
-    vm_build "$clang_build" clang++ -DCMAKE_SYSTEM_NAME=Linux \
-        "-DCMAKE_SYSTEM_PROCESSOR=$(sed -n 's/^set(CMAKE_SYSTEM_PROCESSOR \(.*\))$/\1/p' "$toolchain")" \
-        "-DCMAKE_CXX_COMPILER_TARGET=$arch-linux-gnu"
+    expect "$arch: the package's architecture" "$debian_arch" "$(dpkg-deb -f "$deb" Architecture)"
+    vm_build "$clang_build" clang++ -DCMAKE_SYSTEM_NAME=Linux "-DCMAKE_SYSTEM_PROCESSOR=$qemu_arch" \
+        "-DCMAKE_CXX_COMPILER_TARGET=$arch"
     readelf -p .comment "$clang_build/tests/CMakeFiles/joinpath_test.dir/joinpath_test.cpp.o" |
         matches 'clang version' || fail "the clang build's suite was not built by clang"
 
@@ -161,6 +180,8 @@ vm_suite() {
     done
     # The benchmark's own commands, as its target runs them.
     ninja -C "$build" -t commands bench | tail -n 1 >"$root/vm-bench"
+    printf '%s\n' "$build/bench/c_floor" "$build/bench/syscall_floor" "$build/joinpath" "$build/bench/joinpath_libc" \
+        >"$root/vm-bench-programs"
     case $packing in
     plain) (cd "$root" && find . | cpio -o -H newc --quiet) >"$scratch/initramfs" ;;
     gzip) (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$scratch/initramfs" ;;
@@ -207,18 +228,12 @@ vm_suite_passed() {
 }
 vm_packages=(g++ clang googletest cpio gzip dpkg-dev file tar)
 
-leg vm-aarch64 --first 1800 direct-layer,suite,compilers "aarch64 without a C runtime: the whole suite, built by g++ and clang, under Debian 12's arm64 kernel, in qemu-system" \
-    g++-aarch64-linux-gnu qemu-system-arm "${vm_packages[@]}"
-leg_vm-aarch64() { vm_suite aarch64; }
-leg vm-riscv64 --first 1800 direct-layer,suite,compilers "riscv64 without a C runtime: the whole suite, built by g++ and clang, under Debian 13's kernel, in qemu-system" \
-    g++-riscv64-linux-gnu qemu-system-misc "${vm_packages[@]}"
-leg_vm-riscv64() { vm_suite riscv64; }
-leg vm-powerpc64le --first 1800 direct-layer,suite,compilers "ppc64le without a C runtime: the whole suite, built by g++ and clang, under Debian 12's ppc64el kernel, in qemu-system" \
-    g++-powerpc64le-linux-gnu qemu-system-ppc "${vm_packages[@]}"
-leg_vm-powerpc64le() { vm_suite powerpc64le; }
-leg vm-s390x --first 1800 direct-layer,suite,compilers "s390x without a C runtime: the whole suite, built by g++ and clang, under Debian 12's s390x kernel, in qemu-system" \
-    g++-s390x-linux-gnu qemu-system-misc "${vm_packages[@]}"
-leg_vm-s390x() { vm_suite s390x; }
-leg vm-i686 --first 1800 direct-layer,suite,compilers "i686 without a C runtime: the whole suite, built by g++ and clang, under Debian 12's i386 kernel, in qemu-system" \
-    g++-i686-linux-gnu qemu-system-x86 "${vm_packages[@]}"
-leg_vm-i686() { vm_suite i686; }
+# A leg each, vm-DEBIAN-ARCH, from its row of vm_machines.
+for row in "${vm_machines[@]}"; do
+    read -r debian_arch suite image _ _ _ qemu_package _ <<<"$row"
+    triplet=$(printf '%s\n' "${cross_targets[@]}" | sed -n "s/^\([^ ]*\) [^ ]* $debian_arch\$/\1/p")
+    leg "vm-$debian_arch" --first 1800 direct-layer,suite,compilers \
+        "$debian_arch without a C runtime: the whole suite, built by g++ and clang, under $suite's ${image/:/ kernel for }, in qemu-system" \
+        "g++-$triplet" "$qemu_package" "${vm_packages[@]}"
+    eval "leg_vm-$debian_arch() { vm_suite $debian_arch; }"
+done

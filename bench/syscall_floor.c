@@ -69,8 +69,20 @@ void _start(void)
                      : "a"((long)__NR_write), "b"(1L), "c"(line), "d"(sizeof line - 1)
                      : "memory");
     __asm__ volatile("int $0x80" : : "a"((long)__NR_exit), "b"(0L) : "memory");
+#elif defined(__arm__)
+    /* r7, the number's register, may be Thumb code's frame pointer, which
+     * no asm may name: it is saved, set and restored within the asm. */
+    register long fd __asm__("r0") = 1;
+    register const char* bytes __asm__("r1") = line;
+    register unsigned long size __asm__("r2") = sizeof line - 1;
+    __asm__ volatile("push {r7}\n\tmovs r7, %1\n\tsvc #0\n\tpop {r7}"
+                     : "+r"(fd)
+                     : "l"((long)__NR_write), "r"(bytes), "r"(size)
+                     : "memory", "cc");
+    fd = 0;
+    __asm__ volatile("movs r7, %1\n\tsvc #0" : "+r"(fd) : "l"((long)__NR_exit) : "memory", "cc");
 #else
-#error "the system-call floor knows x86-64, aarch64, riscv64, ppc64le, s390x and i386"
+#error "the system-call floor knows x86-64, aarch64, riscv64, ppc64le, s390x, i386 and 32-bit Arm"
 #endif
     __builtin_unreachable();
 }

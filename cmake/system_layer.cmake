@@ -251,14 +251,17 @@ elseif(NOT (target_macros MATCHES "#define __linux__ "
                   AND (target_macros MATCHES "#define (__x86_64__|__aarch64__|__s390x__) |#define __riscv_xlen 64\n"
                        OR (target_macros MATCHES "#define __powerpc64__ " AND target_macros MATCHES "#define _CALL_ELF 2\n"
                            AND target_macros MATCHES "#define __LITTLE_ENDIAN__ ")))
-                 OR target_macros MATCHES "#define __i386__ ")
+                 OR target_macros MATCHES "#define __i386__ "
+                 OR (target_macros MATCHES "#define __arm__ " AND target_macros MATCHES "#define __ARM_EABI__ "
+                     AND target_macros MATCHES "#define __ARMEL__ "))
             AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang"))
   # The layer without a C runtime speaks the 64-bit ABIs of these five,
-  # and i386's, only: not x32 or aarch64's ILP32 (32-bit pointers on a
-  # 64-bit architecture), not a 32-bit Arm or RISC-V, not big-endian
-  # POWER's ELFv1.
+  # i386's and 32-bit Arm's little-endian EABI only: not x32 or aarch64's
+  # ILP32 (32-bit pointers on a 64-bit architecture), not Arm's old ABI or
+  # big-endian Arm, not a 32-bit RISC-V, not big-endian POWER's ELFv1.
   set(cannot "the build without a C runtime is for Linux on x86-64, aarch64, riscv64, "
-             "ppc64le, s390x or i386 with g++ or clang, not for ${target} with ${CMAKE_CXX_COMPILER_ID}")
+             "ppc64le, s390x, i386 or 32-bit Arm (EABI, little-endian) with g++ or clang, "
+             "not for ${target} with ${CMAKE_CXX_COMPILER_ID}")
   string(JOIN "" cannot ${cannot})
   if(target_macros MATCHES "#define __powerpc64__ ")
     string(APPEND cannot "; on 64-bit POWER, it speaks the little-endian ELFv2 ABI alone")

@@ -43,8 +43,11 @@
 #include "linux_s390x.h"
 #elif defined(__i386__)
 #include "linux_i686.h"
+#elif defined(__arm__) && defined(__ARM_EABI__) && defined(__ARMEL__)
+#include "linux_arm.h"
 #else
-#error "the build without a C runtime is for x86-64, aarch64, riscv64, ppc64le, s390x or i386 Linux"
+#error                                                                                             \
+    "the build without a C runtime is for x86-64, aarch64, riscv64, ppc64le, s390x, i386 or 32-bit Arm (EABI, little-endian) Linux"
 #endif
 
 // The program's main, under a name that this file may call: C++ lets no
@@ -117,8 +120,8 @@ void set_action(int signal, unsigned long handler)
 }
 
 // Waits until one of count descriptors is ready, or for milliseconds if
-// that is not negative. x86-64, ppc64le and s390x have poll; aarch64 and
-// riscv64, which came after them, have only ppoll, which takes the time as
+// that is not negative. x86-64, ppc64le, s390x, i386 and 32-bit Arm have
+// poll; aarch64 and riscv64, which came after them, have only ppoll, which takes the time as
 // a timespec, and a signal mask, here none, so of no size.
 long poll(pollfd* descriptors, long count, int milliseconds)
 {

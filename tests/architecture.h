@@ -2,7 +2,7 @@
 // the next, said once: the call that waits for room to write, as strace
 // shows it, and the signal of the trap that ends a process whose exits were
 // both refused. Either layer makes the same wait on each architecture:
-// x86-64, ppc64le, s390x and i386 have poll; aarch64 and riscv64 have only
+// x86-64, ppc64le, s390x, i386 and 32-bit Arm have poll; aarch64 and riscv64 have only
 // ppoll, which takes the time as a timespec (none: no limit) and a signal
 // mask (none, of size 0).
 
@@ -65,14 +65,15 @@ inline bool waits_without_limit(const SystemCall& call)
 #if defined(__x86_64__) || defined(__i386__)
 // hlt, which is privileged.
 inline constexpr const char* trapped = "killed by SIGSEGV";
-#elif defined(__aarch64__) || defined(__riscv) || defined(__s390x__)
-// udf on aarch64, unimp on riscv64, opcode 0 on s390x: no instruction.
+#elif defined(__aarch64__) || defined(__arm__) || defined(__riscv) || defined(__s390x__)
+// udf on aarch64 and 32-bit Arm, unimp on riscv64, opcode 0 on s390x: no
+// instruction.
 inline constexpr const char* trapped = "killed by SIGILL";
 #elif defined(__powerpc64__)
 // trap, which traps whatever the operands.
 inline constexpr const char* trapped = "killed by SIGTRAP";
 #else
-#error "the suite knows the traps of x86-64, aarch64, riscv64, ppc64le, s390x and i386"
+#error "the suite knows the traps of x86-64, aarch64, riscv64, ppc64le, s390x, i386 and 32-bit Arm"
 #endif
 
 } // namespace architecture

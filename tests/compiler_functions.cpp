@@ -13,7 +13,9 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
+#include <span>
 #include <string_view>
 
 namespace {
@@ -125,6 +127,106 @@ struct Check {
     bool (*passes)();
 };
 
+#ifdef __ARM_EABI__
+// 32-bit Arm's run-time ABI names its own copy, move, fill and clear, each
+// also in variants for 4- and 8-byte aligned addresses, and an unsigned
+// division whose quotient comes back in r0 and remainder in r1, as a
+// 64-bit result does.
+extern "C" {
+// The ABI's names.
+// NOLINTBEGIN(*-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+void __aeabi_memcpy(void* to, const void* from, std::size_t size);
+void __aeabi_memcpy4(void* to, const void* from, std::size_t size);
+void __aeabi_memcpy8(void* to, const void* from, std::size_t size);
+void __aeabi_memmove(void* to, const void* from, std::size_t size);
+void __aeabi_memmove4(void* to, const void* from, std::size_t size);
+void __aeabi_memmove8(void* to, const void* from, std::size_t size);
+void __aeabi_memset(void* to, std::size_t size, int byte);
+void __aeabi_memset4(void* to, std::size_t size, int byte);
+void __aeabi_memset8(void* to, std::size_t size, int byte);
+void __aeabi_memclr(void* to, std::size_t size);
+void __aeabi_memclr4(void* to, std::size_t size);
+void __aeabi_memclr8(void* to, std::size_t size);
+unsigned __aeabi_uidiv(unsigned numerator, unsigned denominator);
+unsigned long long __aeabi_uidivmod(unsigned numerator, unsigned denominator);
+// NOLINTEND(*-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+}
+
+bool arm_copies()
+{
+    bool passed = true;
+    for (auto* copy : {&__aeabi_memcpy, &__aeabi_memcpy4, &__aeabi_memcpy8}) {
+        alignas(8) std::array<char, 8> to{};
+        alignas(8) constexpr std::array<char, 8> from{'a', 'b', '\x80', 'd', 'e', '\xff', 'g', 'h'};
+        opaque(copy)(to.data(), from.data(), 6);
+        passed = passed && holds(to, std::string_view("ab\200de\377\0\0", 8));
+    }
+    return passed;
+}
+
+bool arm_moves_over_itself()
+{
+    bool passed = true;
+    for (auto* move : {&__aeabi_memmove, &__aeabi_memmove4, &__aeabi_memmove8}) {
+        alignas(8) std::array<char, 8> bytes{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+        opaque(move)(std::next(bytes.data(), 2), bytes.data(), 4); // upwards
+        passed = passed && holds(bytes, "ababcdgh");
+        opaque(move)(bytes.data(), std::next(bytes.data()), 4); // downwards
+        passed = passed && holds(bytes, "babccdgh");
+    }
+    return passed;
+}
+
+bool arm_fills_and_clears()
+{
+    bool passed = true;
+    for (auto* fill : {&__aeabi_memset, &__aeabi_memset4, &__aeabi_memset8}) {
+        alignas(8) std::array<char, 8> bytes{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+        opaque(fill)(bytes.data(), 4, 0x178); // the size before the byte
+        passed = passed && holds(bytes, "xxxxefgh");
+    }
+    for (auto* clear : {&__aeabi_memclr, &__aeabi_memclr4, &__aeabi_memclr8}) {
+        alignas(8) std::array<char, 8> bytes{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+        opaque(clear)(bytes.data(), 4);
+        passed = passed && holds(bytes, std::string_view("\0\0\0\0efgh", 8));
+    }
+    return passed;
+}
+
+bool arm_divides()
+{
+    struct Division {
+        unsigned numerator, denominator, quotient, remainder;
+    };
+    constexpr std::array<Division, 5> divisions{{
+        {0, 10, 0, 0},
+        {4294967295U, 10, 429496729, 5},
+        {4294967295U, 4294967295U, 1, 0},
+        {7, 4294967295U, 0, 7},
+        {2147483648U, 3, 715827882, 2},
+    }};
+    bool passed = true;
+    for (const Division& division : divisions) {
+        const unsigned long long both =
+            opaque(&__aeabi_uidivmod)(division.numerator, division.denominator);
+        passed = passed && opaque(&__aeabi_uidiv)(division.numerator, division.denominator) ==
+                               division.quotient;
+        passed = passed && static_cast<unsigned>(both) == division.quotient &&
+                 static_cast<unsigned>(both >> 32U) == division.remainder;
+    }
+    return passed;
+}
+
+constexpr std::array<Check, 4> architecture_checks{{
+    {"__aeabi_memcpy copies", arm_copies},
+    {"__aeabi_memmove moves over itself", arm_moves_over_itself},
+    {"__aeabi_memset fills and __aeabi_memclr clears", arm_fills_and_clears},
+    {"__aeabi_uidiv and __aeabi_uidivmod divide", arm_divides},
+}};
+#else
+constexpr std::array<Check, 0> architecture_checks{};
+#endif
+
 constexpr std::array<Check, 8> checks{{
     {"memcpy copies", copies},
     {"memmove moves upwards over itself", moves_upwards_over_itself},
@@ -141,11 +243,14 @@ constexpr std::array<Check, 8> checks{{
 int main()
 {
     int status = 0;
-    for (const Check& check : checks) {
-        if (!check.passes()) {
-            os::write(standard_output, check.name.data(), check.name.size());
-            os::write(standard_output, "\n", 1);
-            status = 1;
+    for (const auto& table :
+         {std::span<const Check>(checks), std::span<const Check>(architecture_checks)}) {
+        for (const Check& check : table) {
+            if (!check.passes()) {
+                os::write(standard_output, check.name.data(), check.name.size());
+                os::write(standard_output, "\n", 1);
+                status = 1;
+            }
         }
     }
     return status;
