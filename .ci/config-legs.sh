@@ -53,7 +53,7 @@ cross() { # TRIPLET QEMU-SUFFIX LAYER
 }
 # A leg each, cross-DEBIAN-ARCH, from its row of cross_targets.
 for row in "${cross_targets[@]}"; do
-    read -r triplet qemu debian_arch <<<"$row"
+    read -r triplet qemu debian_arch _ <<<"$row"
     leg "cross-$debian_arch" 300 direct-layer,compilers \
         "$debian_arch from a plain toolchain file: no C runtime, under 8 KiB, run under qemu-user" \
         "g++-$triplet" qemu-user

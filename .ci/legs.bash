@@ -35,16 +35,16 @@ suite=(libgtest-dev groff-base util-linux)
 
 # The architectures joinpath is cross-built for without a C runtime, a row
 # each: the GNU triplet, which names its toolchain file, its g++ and
-# clang's target; qemu's name for it; Debian's. cross_compilers are their
-# g++ packages.
+# clang's target; qemu's name for it; Debian's; RPM's. cross_compilers are
+# their g++ packages.
 cross_targets=(
-    "aarch64-linux-gnu aarch64 arm64"
-    "riscv64-linux-gnu riscv64 riscv64"
-    "powerpc64le-linux-gnu ppc64le ppc64el"
-    "s390x-linux-gnu s390x s390x"
-    "i686-linux-gnu i386 i386"
-    "arm-linux-gnueabihf arm armhf"
-    "arm-linux-gnueabi arm armel"
+    "aarch64-linux-gnu aarch64 arm64 aarch64"
+    "riscv64-linux-gnu riscv64 riscv64 riscv64"
+    "powerpc64le-linux-gnu ppc64le ppc64el ppc64le"
+    "s390x-linux-gnu s390x s390x s390x"
+    "i686-linux-gnu i386 i386 i686"
+    "arm-linux-gnueabihf arm armhf armv7hl"
+    "arm-linux-gnueabi arm armel armv5tel"
 )
 cross_compilers=()
 for row in "${cross_targets[@]}"; do

@@ -111,7 +111,7 @@ nobodys_package() {
 leg package --lock host-packages 900 packaging "each layer's packages and debug symbols: lintian, words, fields, the same bytes by nobody, installed" \
     dpkg-dev file lintian rpm "${cross_compilers[@]}" man-db gdb tar gzip findutils util-linux
 leg_package() {
-    local build=$scratch/build-package deb libc_deb cross_deb cross_build row triplet arch rpm_file tarball contents
+    local build=$scratch/build-package deb libc_deb cross_deb cross_build row triplet arch rpm_arch rpm_file tarball contents
     local nobodys
     SOURCE_DATE_EPOCH=$(release_date)
     export SOURCE_DATE_EPOCH
@@ -155,7 +155,7 @@ leg_package() {
     # and hold the program built without a C runtime, the same bytes
     # whoever builds them under any umask.
     for row in "${cross_targets[@]}"; do
-        read -r triplet _ arch <<<"$row"
+        read -r triplet _ arch rpm_arch <<<"$row"
         cross_build=$scratch/build-package-$arch
         configure "$cross_build" c++ --toolchain "cmake/toolchains/$triplet.cmake" >/dev/null
         cross_deb=$(package_built "$cross_build")
@@ -169,10 +169,11 @@ leg_package() {
         nobodys=$(nobodys_package "$scratch/nobodys-package-$arch" --toolchain "cmake/toolchains/$triplet.cmake")
         cmp "$cross_deb" "$nobodys"
         cmp "$(dbgsym_of "$cross_deb")" "$(dbgsym_of "$nobodys")"
+        rpm_file=$(cpack_made "$cross_build" RPM)
+        expect "$arch: the RPM package's name" "joinpath-$(dpkg-deb -f "$deb" Version)-1.$rpm_arch.rpm" \
+            "${rpm_file##*/}"
+        expect "$arch: the RPM package's architecture" "$rpm_arch" "$(rpm -qp --qf '%{ARCH}' "$rpm_file")"
     done
-    rpm_file=$(cpack_made "$scratch/build-package-arm64" RPM)
-    expect "aarch64: the RPM package's name" "joinpath-$(dpkg-deb -f "$deb" Version)-1.aarch64.rpm" "${rpm_file##*/}"
-    expect "aarch64: the RPM package's architecture" aarch64 "$(rpm -qp --qf '%{ARCH}' "$rpm_file")"
 
     # Other generators pack what cmake --install installs, named as each names its own.
     rpm_file=$(cpack_made "$build" RPM)

@@ -101,9 +101,10 @@ vm_build() {
     layout_as_said "$build"
 }
 
-# The whole suite, cross-built for ARCH by g++ with its toolchain file and
-# nothing else and by clang as CMake documents for cross-compiling, with
-# GoogleTest built for it from the sources Debian ships, and run by ctest,
+# The whole suite, cross-built for DEBIAN-ARCH (its row of cross_targets
+# and of vm_machines) by g++ with its toolchain file and nothing else and
+# by clang as CMake documents for cross-compiling, with GoogleTest built
+# for it from the sources Debian ships, and run by ctest,
 # once for each build, in a VM that boots its row's kernel under
 # qemu-system, from an initramfs of its release's packages that the suite
 # needs. The build and source trees are at the paths the build recorded,
@@ -118,12 +119,13 @@ vm_build() {
 vm_suite() {
     local debian_arch=$1 build=$scratch/build-vm clang_build=$scratch/build-vm-clang state=$scratch/apt
     local root=$scratch/root toolchain limit=900 status=0 deb row machine target
-    local arch qemu_arch suite image kernel_arch console processors packing qemu
+    local arch qemu_arch row_arch suite image kernel_arch console processors packing qemu
     for row in "${vm_machines[@]}"; do
         [ "${row%% *}" != "$debian_arch" ] || machine=$row
     done
     for row in "${cross_targets[@]}"; do
-        [ "${row##* }" != "$debian_arch" ] || target=$row
+        read -r _ _ row_arch _ <<<"$row"
+        [ "$row_arch" != "$debian_arch" ] || target=$row
     done
     [ -n "${machine-}" ] || fail "no row of vm_machines is for $debian_arch"
     [ -n "${target-}" ] || fail "no row of cross_targets is for $debian_arch"
@@ -231,7 +233,7 @@ vm_packages=(g++ clang googletest cpio gzip dpkg-dev file tar)
 # A leg each, vm-DEBIAN-ARCH, from its row of vm_machines.
 for row in "${vm_machines[@]}"; do
     read -r debian_arch suite image _ _ _ qemu_package _ <<<"$row"
-    triplet=$(printf '%s\n' "${cross_targets[@]}" | sed -n "s/^\([^ ]*\) [^ ]* $debian_arch\$/\1/p")
+    triplet=$(printf '%s\n' "${cross_targets[@]}" | sed -n "s/^\([^ ]*\) [^ ]* $debian_arch .*/\1/p")
     leg "vm-$debian_arch" --first 1800 direct-layer,suite,compilers \
         "$debian_arch without a C runtime: the whole suite, built by g++ and clang, under $suite's ${image/:/ kernel for }, in qemu-system" \
         "g++-$triplet" "$qemu_package" "${vm_packages[@]}"
