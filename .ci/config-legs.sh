@@ -118,6 +118,13 @@ leg_cross-toolchains() {
         clang="clang++ -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=$qemu -DCMAKE_CXX_COMPILER_TARGET=$triplet"
         cross_builds "$triplet" "$qemu" "$clang -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld"
     done
+    # Thumb code, which armhf's g++ makes and clang makes when asked, keeps
+    # its frame pointer in r7, the system-call number's register: kept
+    # where optimisation would drop it, and at -O0.
+    gcc="c++ --toolchain cmake/toolchains/arm-linux-gnueabihf.cmake"
+    clang="clang++ -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=arm -DCMAKE_CXX_COMPILER_TARGET=arm-linux-gnueabihf"
+    cross_builds arm-linux-gnueabihf arm "$gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-fno-omit-frame-pointer" \
+        "$clang -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-mthumb"
 }
 
 # Configuration's decisions, as the configure cases under ctest hold them
