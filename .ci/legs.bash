@@ -45,6 +45,8 @@ cross_targets=(
     "i686-linux-gnu i386 i386 i686"
     "arm-linux-gnueabihf arm armhf armv7hl"
     "arm-linux-gnueabi arm armel armv5tel"
+    "mips64el-linux-gnuabi64 mips64el mips64el mips64el"
+    "mipsel-linux-gnu mipsel mipsel mipsel"
 )
 cross_compilers=()
 for row in "${cross_targets[@]}"; do

@@ -50,8 +50,11 @@ foreign_packages() {
 
 # ROOT: the VM's root file system, from the archive of foreign_packages:
 # every package unpacked over a merged /usr, as Debian lays it out, less
-# its documentation; /init from .ci/vm-init; and the CMake modules that
-# the build recorded, which the VM's cmake may not ship at that version.
+# its documentation and what nothing in the VM runs or reads (the full
+# perl beside perl-base, iconv's modules, cpack, CMake's help), so that
+# the root fits in the 244 MB that mipsel's kernel sees; /init from
+# .ci/vm-init; and the CMake modules that the build recorded, which the
+# VM's cmake may not ship at that version.
 foreign_root() { # ROOT ARCHIVE BUILD-DIRECTORY
     local root=$1 deb modules directory
     mkdir -p "$root/usr/bin" "$root/usr/sbin" "$root/usr/lib" "$root/proc" "$root/sys" "$root/dev" \
@@ -62,11 +65,13 @@ foreign_root() { # ROOT ARCHIVE BUILD-DIRECTORY
     for deb in "$2"/*.deb; do
         dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$root" --keep-directory-symlink \
             --exclude=./usr/share/doc --exclude=./usr/share/man --exclude=./usr/share/info \
-            --exclude=./usr/share/locale
+            --exclude=./usr/share/locale --exclude='./usr/lib/*/perl' --exclude=./usr/share/perl \
+            --exclude='./usr/lib/*/gconv' --exclude=./usr/bin/cpack --exclude='./usr/share/cmake-*/Help'
     done
     modules=$(sed -n 's/^CMAKE_ROOT:INTERNAL=//p' "$3/CMakeCache.txt")
     mkdir -p "$root$modules"
     cp -a "$modules/." "$root$modules/"
+    rm -rf "$root$modules/Help"
     cp .ci/vm-init "$root/init"
     chmod 755 "$root/init"
 }
@@ -74,9 +79,9 @@ foreign_root() { # ROOT ARCHIVE BUILD-DIRECTORY
 # The machines the vm- legs boot, a row each: Debian's name for the
 # architecture, as cross_targets has it; the release whose kernel and
 # packages it runs; the kernel's metapackage, with the architecture it is
-# for where that is another (armel has no kernel that qemu boots, and runs
-# on armhf's); the console; the processors; how the initramfs is packed
-# (plain or gzip); Debian's package of qemu-system for it; and the
+# for where that is another (armel has no kernel for a machine that qemu
+# boots, and runs on armhf's); the console; the processors; how the initramfs is packed
+# (plain, gzip or xz); Debian's package of qemu-system for it; and the
 # qemu-system command and machine.
 vm_machines=(
     "arm64 bookworm linux-image-arm64 ttyAMA0 2 plain qemu-system-arm qemu-system-aarch64 -M virt -cpu cortex-a57"
@@ -87,25 +92,47 @@ vm_machines=(
     "i386 bookworm linux-image-686 ttyS0 2 plain qemu-system-x86 qemu-system-i386 -M pc -vga none"
     "armhf bookworm linux-image-armmp ttyAMA0 2 plain qemu-system-arm qemu-system-arm -M virt"
     "armel bookworm linux-image-armmp:armhf ttyAMA0 2 plain qemu-system-arm qemu-system-arm -M virt"
+    # malta: one processor (with two the kernel prints nothing), named for
+    # mips64el (qemu's default never starts its kernel), and a packed
+    # initramfs, which it loads below 256 MB: for mipsel, whose kernel sees
+    # no more than 244 MB, packed tight. mipsel's programs would run on
+    # mips64el's kernel too, but its strace cannot change a call's result
+    # there.
+    "mips64el bookworm linux-image-5kc-malta ttyS0 1 gzip qemu-system-mips qemu-system-mips64el -M malta -cpu 5KEc"
+    "mipsel bookworm linux-image-4kc-malta ttyS0 1 xz qemu-system-mips qemu-system-mipsel -M malta"
 )
 
-# BUILD COMPILER CMAKE-ARGUMENTS...: the program, its package and the whole
-# suite, built for the VM's architecture against the GoogleTest that
-# vm_suite built, with no line of the build a warning.
-vm_build() {
-    local build=$1 compiler=$2
+# NAME COMPILER CMAKE-ARGUMENTS...: GoogleTest, from the sources Debian
+# ships, built by COMPILER for the VM's architecture into $scratch/gtest-NAME:
+# the suite links the GoogleTest of its own compiler, as a C++ library
+# built by another compiler need not agree with it (clang's and g++'s n64
+# code do not).
+vm_googletest() {
+    local name=$1 compiler=$2
     shift 2
+    configure --source /usr/src/googletest "$scratch/build-gtest-$name" "$compiler" -G Ninja "$@" \
+        -DBUILD_GMOCK=OFF "-DCMAKE_INSTALL_PREFIX=$scratch/gtest-$name" >/dev/null
+    quietly cmake --build "$scratch/build-gtest-$name" -j "$jobs"
+    quietly cmake --install "$scratch/build-gtest-$name"
+}
+
+# BUILD NAME COMPILER CMAKE-ARGUMENTS...: the program, its package and the
+# whole suite, built for the VM's architecture by COMPILER against the
+# GoogleTest that vm_googletest built as NAME, with no line of the build a
+# warning.
+vm_build() {
+    local build=$1 name=$2 compiler=$3
+    shift 3
     configure "$build" "$compiler" -G Ninja "$@" -DBUILD_TESTING=ON -DJOINPATH_NO_RUNTIME=ON \
-        "-DCMAKE_PREFIX_PATH=$scratch/gtest" >/dev/null
+        "-DCMAKE_PREFIX_PATH=$scratch/gtest-$name" >/dev/null
     quietly cmake --build "$build" -j "$jobs"
     layout_as_said "$build"
 }
 
 # The whole suite, cross-built for DEBIAN-ARCH (its row of cross_targets
 # and of vm_machines) by g++ with its toolchain file and nothing else and
-# by clang as CMake documents for cross-compiling, with GoogleTest built
-# for it from the sources Debian ships, and run by ctest,
-# once for each build, in a VM that boots its row's kernel under
+# by clang as CMake documents for cross-compiling, each with a GoogleTest
+# of its own (vm_googletest), and run by ctest, once for each build, in a VM that boots its row's kernel under
 # qemu-system, from an initramfs of its release's packages that the suite
 # needs. The build and source trees are at the paths the build recorded,
 # and g++'s Debian package is unpacked at /, where its program runs as a
@@ -118,7 +145,7 @@ vm_build() {
 #   vm_suite DEBIAN-ARCH
 vm_suite() {
     local debian_arch=$1 build=$scratch/build-vm clang_build=$scratch/build-vm-clang state=$scratch/apt
-    local root=$scratch/root toolchain limit=900 status=0 deb row machine target
+    local root=$scratch/root toolchain clang_target limit=900 status=0 deb row machine target
     local arch qemu_arch row_arch suite image kernel_arch console processors packing qemu
     for row in "${vm_machines[@]}"; do
         [ "${row%% *}" != "$debian_arch" ] || machine=$row
@@ -138,6 +165,7 @@ vm_suite() {
         image=${image%%:*}
     fi
     toolchain=$source_tree/cmake/toolchains/$arch.cmake
+    clang_target=(-DCMAKE_SYSTEM_NAME=Linux "-DCMAKE_SYSTEM_PROCESSOR=$qemu_arch" "-DCMAKE_CXX_COMPILER_TARGET=$arch")
 
     if [ "$kernel_arch" = "$debian_arch" ]; then
         echo "+ $suite's $debian_arch packages and kernel"
@@ -145,19 +173,17 @@ vm_suite() {
         echo "+ $suite's $debian_arch packages, and $kernel_arch's kernel, which runs $debian_arch's programs"
     fi
     foreign_apt_state "$debian_arch" "$kernel_arch" "$suite" "$state"
-    foreign_packages "$state" "$image" "$kernel_arch" busybox-static strace libstdc++6 libatomic1 cmake groff-base util-linux perl-base
+    foreign_packages "$state" "$image" "$kernel_arch" busybox-static strace libstdc++6 libatomic1 cmake \
+        groff-base util-linux perl-base
 
-    echo "+ GoogleTest, and joinpath built for $arch by g++ and by clang"
-    configure --source /usr/src/googletest "$scratch/build-gtest" c++ -G Ninja --toolchain "$toolchain" \
-        -DBUILD_GMOCK=OFF "-DCMAKE_INSTALL_PREFIX=$scratch/gtest" >/dev/null
-    quietly cmake --build "$scratch/build-gtest" -j "$jobs"
-    quietly cmake --install "$scratch/build-gtest"
-    vm_build "$build" c++ --toolchain "$toolchain"
+    echo "+ GoogleTest, and joinpath built for $arch by g++ and by clang, each with its own"
+    vm_googletest g++ c++ --toolchain "$toolchain"
+    vm_googletest clang clang++ "${clang_target[@]}" -DCMAKE_C_COMPILER=clang "-DCMAKE_C_COMPILER_TARGET=$arch"
+    vm_build "$build" g++ c++ --toolchain "$toolchain"
     quietly cmake --build "$build" -j "$jobs" --target c_floor syscall_floor joinpath_libc startup_bench
     deb=$(package_built "$build")
     expect "$arch: the package's architecture" "$debian_arch" "$(dpkg-deb -f "$deb" Architecture)"
-    vm_build "$clang_build" clang++ -DCMAKE_SYSTEM_NAME=Linux "-DCMAKE_SYSTEM_PROCESSOR=$qemu_arch" \
-        "-DCMAKE_CXX_COMPILER_TARGET=$arch"
+    vm_build "$clang_build" clang clang++ "${clang_target[@]}"
     readelf -p .comment "$clang_build/tests/CMakeFiles/joinpath_test.dir/joinpath_test.cpp.o" |
         matches 'clang version' || fail "the clang build's suite was not built by clang"
 
@@ -167,6 +193,10 @@ vm_suite() {
     mkdir -p "$root$build" "$root$clang_build"
     cp -a "$build/." "$root$build/"
     cp -a "$clang_build/." "$root$clang_build/"
+    # Less the objects, and the suite's debugging information, which no
+    # test reads.
+    find "$root$build" "$root$clang_build" \( -name '*.o' -o -name '*.a' \) -delete
+    "$arch-strip" --strip-debug "$root$build/tests/joinpath_test" "$root$clang_build/tests/joinpath_test"
     dpkg-deb -x "$deb" "$root"
     # From a parent that ignored every signal it could, or blocked every
     # one, as a careless one may.
@@ -187,13 +217,17 @@ vm_suite() {
     case $packing in
     plain) (cd "$root" && find . | cpio -o -H newc --quiet) >"$scratch/initramfs" ;;
     gzip) (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$scratch/initramfs" ;;
+    # The kernel's decoder checks CRC32 alone.
+    xz) (cd "$root" && find . | cpio -o -H newc --quiet | xz -3 --check=crc32 -T "$jobs") >"$scratch/initramfs" ;;
     *) fail "$arch: no such way to pack an initramfs: $packing" ;;
     esac
 
+    # The root stays a ramfs, which has no limit, where a tmpfs would take
+    # at most half the memory.
     echo "+ ${qemu[*]} (at most $limit s)"
     timeout --kill-after=10 "$limit" "${qemu[@]}" -m 2048 -smp "$processors" -nographic -nic none -no-reboot \
         -kernel "$state/kernel" -initrd "$scratch/initramfs" \
-        -append "console=$console panic=-1 quiet rdinit=/init" </dev/null >"$scratch/console.raw" 2>&1 ||
+        -append "console=$console panic=-1 quiet rdinit=/init rootfstype=ramfs" </dev/null >"$scratch/console.raw" 2>&1 ||
         status=$?
     # A firmware may leave the console in mid-line: the VM's first words
     # start a line of their own.
@@ -228,7 +262,7 @@ vm_suite_passed() {
     grep -qx "vm: $1 suite with signals blocked status 0" <<<"$report" ||
         fail "the $1 build's suite failed in the VM from a parent that blocked every signal"
 }
-vm_packages=(g++ clang googletest cpio gzip dpkg-dev file tar)
+vm_packages=(g++ clang googletest cpio gzip xz-utils dpkg-dev file tar)
 
 # A leg each, vm-DEBIAN-ARCH, from its row of vm_machines.
 for row in "${vm_machines[@]}"; do

@@ -81,8 +81,31 @@ void _start(void)
                      : "memory", "cc");
     fd = 0;
     __asm__ volatile("movs r7, %1\n\tsvc #0" : "+r"(fd) : "l"((long)__NR_exit) : "memory", "cc");
+#elif defined(__mips__)
+    /* The kernel says in a3 whether the call failed, and may change the
+     * registers a function call may. */
+    register long number __asm__("$2") = __NR_write;
+    register long fd __asm__("$4") = 1;
+    register const char* bytes __asm__("$5") = line;
+    register unsigned long size __asm__("$6") = sizeof line - 1;
+    register long failed __asm__("$7");
+    __asm__ volatile("syscall"
+                     : "+r"(number), "=r"(failed)
+                     : "r"(fd), "r"(bytes), "r"(size)
+                     : "$1", "$3", "$8", "$9", "$10", "$11", "$12", "$13", "$14", "$15", "$24",
+                       "$25", "hi", "lo", "memory");
+    number = __NR_exit;
+    fd = 0;
+    __asm__ volatile("syscall" : "+r"(number), "=r"(failed) : "r"(fd) : "memory");
 #else
-#error "the system-call floor knows x86-64, aarch64, riscv64, ppc64le, s390x, i386 and 32-bit Arm"
+#error                                                                                             \
+    "the system-call floor knows x86-64, aarch64, riscv64, ppc64le, s390x, i386, 32-bit Arm and MIPS"
 #endif
     __builtin_unreachable();
 }
+
+#ifdef __mips__
+/* MIPS's linkers begin a program at __start. */
+/* NOLINTNEXTLINE(*-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,misc-use-internal-*) */
+void __start(void) __attribute__((alias("_start")));
+#endif

@@ -238,6 +238,13 @@ endif()
 if(target_macros MATCHES "#define __riscv ")
   list(APPEND no_runtime_compile_options -msmall-data-limit=0)
 endif()
+# MIPS's compilers make code for the SVR4 ABI's calling sequence, which
+# reaches every global through a writable GOT, a static program's too:
+# without it, each address is built in the code; and, as on riscv64, with
+# no data counted small.
+if(target_macros MATCHES "#define __mips__ ")
+  list(APPEND no_runtime_compile_options -mno-abicalls -G0)
+endif()
 
 set(joinpath_no_runtime OFF)
 set(joinpath_layout_unpromised "")
@@ -253,15 +260,18 @@ elseif(NOT (target_macros MATCHES "#define __linux__ "
                            AND target_macros MATCHES "#define __LITTLE_ENDIAN__ ")))
                  OR target_macros MATCHES "#define __i386__ "
                  OR (target_macros MATCHES "#define __arm__ " AND target_macros MATCHES "#define __ARM_EABI__ "
-                     AND target_macros MATCHES "#define __ARMEL__ "))
+                     AND target_macros MATCHES "#define __ARMEL__ ")
+                 OR (target_macros MATCHES "#define __mips__ " AND target_macros MATCHES "#define __MIPSEL__ "
+                     AND target_macros MATCHES "#define _MIPS_SIM (_ABI64|_ABIO32)\n"))
             AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang"))
   # The layer without a C runtime speaks the 64-bit ABIs of these five,
-  # i386's and 32-bit Arm's little-endian EABI only: not x32 or aarch64's
-  # ILP32 (32-bit pointers on a 64-bit architecture), not Arm's old ABI or
-  # big-endian Arm, not a 32-bit RISC-V, not big-endian POWER's ELFv1.
+  # i386's, 32-bit Arm's little-endian EABI and little-endian MIPS's o32
+  # and n64 only: not x32, aarch64's ILP32 or MIPS's n32 (32-bit pointers
+  # on a 64-bit architecture), not Arm's old ABI or big-endian Arm or MIPS,
+  # not a 32-bit RISC-V, not big-endian POWER's ELFv1.
   set(cannot "the build without a C runtime is for Linux on x86-64, aarch64, riscv64, "
-             "ppc64le, s390x, i386 or 32-bit Arm (EABI, little-endian) with g++ or clang, "
-             "not for ${target} with ${CMAKE_CXX_COMPILER_ID}")
+             "ppc64le, s390x, i386, 32-bit Arm (EABI, little-endian) or MIPS (o32 or n64, "
+             "little-endian) with g++ or clang, not for ${target} with ${CMAKE_CXX_COMPILER_ID}")
   string(JOIN "" cannot ${cannot})
   if(target_macros MATCHES "#define __powerpc64__ ")
     string(APPEND cannot "; on 64-bit POWER, it speaks the little-endian ELFv2 ABI alone")
@@ -283,6 +293,12 @@ else()
         set(linked FALSE)
         set(said "undefined symbol: _start")
       endif()
+    endif()
+    if(linked AND said MATCHES "cannot find entry symbol ([^;\n]+);")
+      # GNU ld starts a program with no entry point at its first
+      # instruction, and says so only in a warning.
+      set(linked FALSE)
+      set(said "undefined symbol: ${CMAKE_MATCH_1}")
     endif()
     if(NOT linked)
       # Coverage, profiling and the sanitizers' runtimes all need a C library.

@@ -14,14 +14,19 @@
 //   are loaded: the kernel reads no others. The kernel may read or write
 //   any memory that an argument points to;
 // - arch::trap: an instruction that user mode may not run, so that the
-//   kernel kills the process should it ever run on past its exit.
+//   kernel kills the process should it ever run on past its exit;
+// - arch::signals: the kernel's signals, kernel::usual_signals below, as
+//   most architectures have them, or the architecture's own.
 //
-// The numbers are the kernel's own, from <asm/unistd.h>; the layouts and
-// constants below are those every one of these architectures shares.
+// The numbers, the errors and the flags are the kernel's own, from its
+// <asm/...> headers, as each architecture defines them.
 
 #include "error_messages.h"
 #include "system.h"
 
+#include <asm/errno.h>
+#include <asm/fcntl.h>
+#include <asm/poll.h>
 #include <asm/unistd.h>
 
 #include <algorithm>
@@ -30,6 +35,34 @@
 #include <cstdint>
 #include <iterator>
 #include <string_view>
+#include <utility>
+
+namespace kernel {
+
+// A signal set: a bit for each of count signals, in as many unsigned longs
+// as that takes.
+template <std::size_t count>
+using signal_set = std::array<unsigned long, count / (8 * sizeof(unsigned long))>;
+
+// Signals as most architectures' kernels have them (<asm/signal.h>, which
+// no C++ program can include beside the C library's headers): 64 of them,
+// SIG_UNBLOCK of 1, and a struct sigaction of the handler, the flags, a
+// restorer where the architecture has one (all of these but riscv64) and
+// the mask last. No handler is ever installed and no signal masked, so
+// every word but the handler is zero, and the same words serve either way.
+// NOLINTNEXTLINE(misc-use-internal-linkage): unused where an architecture has its own
+struct usual_signals {
+    static constexpr std::size_t count = 64;
+    static constexpr long unblock = 1;
+    struct action {
+        unsigned long handler;
+        unsigned long flags;
+        unsigned long restorer;
+        signal_set<count> mask;
+    };
+};
+
+} // namespace kernel
 
 #ifdef __x86_64__
 #include "linux_x86_64.h"
@@ -45,9 +78,11 @@
 #include "linux_i686.h"
 #elif defined(__arm__) && defined(__ARM_EABI__) && defined(__ARMEL__)
 #include "linux_arm.h"
+#elif defined(__mips__) && defined(__MIPSEL__) && (_MIPS_SIM == _ABI64 || _MIPS_SIM == _ABIO32)
+#include "linux_mips.h"
 #else
 #error                                                                                             \
-    "the build without a C runtime is for x86-64, aarch64, riscv64, ppc64le, s390x, i386 or 32-bit Arm (EABI, little-endian) Linux"
+    "the build without a C runtime is for x86-64, aarch64, riscv64, ppc64le, s390x, i386, 32-bit Arm (EABI, little-endian) or MIPS (o32 or n64, little-endian) Linux"
 #endif
 
 // The program's main, under a name that this file may call: C++ lets no
@@ -78,51 +113,30 @@ long address(const void* pointer)
         reinterpret_cast<std::intptr_t>(pointer)); // NOLINT(*-reinterpret-cast)
 }
 
-// The kernel's own layouts and values, which differ from the C library's.
-struct pollfd {
-    int fd;
-    short events;
-    short revents;
-};
-constexpr short poll_out = 0x4;
-constexpr long get_status_flags = 3; // F_GETFL
-constexpr long non_blocking = 04000; // O_NONBLOCK
+// The kernel's timespec, for ppoll.
 struct timespec {
     long seconds;
     long nanoseconds;
 };
 
-// The kernel's signal set: a bit for each of its 64 signals, in as many
-// unsigned longs as that takes (two on a 32-bit architecture).
-constexpr std::size_t signal_bits = 64;
+using signal_set = kernel::signal_set<arch::signals::count>;
 constexpr std::size_t bits_in_a_word = 8 * sizeof(unsigned long);
-using signal_set = std::array<unsigned long, signal_bits / bits_in_a_word>;
 constexpr long signal_set_size = sizeof(signal_set);
-
-// The kernel's struct sigaction: the handler, the flags, a restorer where
-// the architecture has one (all of these but riscv64), and the signal set
-// last. No handler is ever installed and no signal masked, so every word
-// but the handler is zero, and the same words serve either way.
-struct kernel_sigaction {
-    unsigned long handler;
-    unsigned long flags;
-    unsigned long restorer;
-    signal_set mask;
-};
 constexpr unsigned long default_action = 0;
 constexpr unsigned long ignore_action = 1;
-constexpr long unblock = 1;
 
 void set_action(int signal, unsigned long handler)
 {
-    const kernel_sigaction action{.handler = handler, .flags = 0, .restorer = 0, .mask = {}};
+    arch::signals::action action{};
+    action.handler = handler;
     system_call(__NR_rt_sigaction, signal, address(&action), 0, signal_set_size);
 }
 
 // Waits until one of count descriptors is ready, or for milliseconds if
-// that is not negative. x86-64, ppc64le, s390x, i386 and 32-bit Arm have
-// poll; aarch64 and riscv64, which came after them, have only ppoll, which takes the time as
-// a timespec, and a signal mask, here none, so of no size.
+// that is not negative. x86-64, ppc64le, s390x, i386, 32-bit Arm and MIPS
+// have poll; aarch64 and riscv64, which came after them, have only ppoll,
+// which takes the time as a timespec, and a signal mask, here none, so of
+// no size.
 long poll(pollfd* descriptors, long count, int milliseconds)
 {
 #ifdef __NR_poll
@@ -133,6 +147,36 @@ long poll(pollfd* descriptors, long count, int milliseconds)
                        milliseconds < 0 ? 0 : address(&limit), 0, 0);
 #endif
 }
+
+// The errnos of error_messages.h, each at most 4095 as every errno is, and
+// a 0 after the last, and their messages, each ended by a NUL. The walk
+// through them stops at the 0, not at an address past an array's end:
+// ppc64le's compilers load such an address from the TOC, for which the
+// linker keeps a writable .got.
+constexpr auto message_errors = [] {
+    std::array<std::uint16_t, error_messages::messages.size() + 1> errors{};
+    std::transform(error_messages::messages.begin(), error_messages::messages.end(), errors.begin(),
+                   [](const auto& message) { return static_cast<std::uint16_t>(message.error); });
+    return errors;
+}();
+
+constexpr std::size_t message_text_size = [] {
+    std::size_t size = 0;
+    for (const auto& message : error_messages::messages) {
+        size += message.words.size() + 1;
+    }
+    return size;
+}();
+
+constexpr auto message_text = [] {
+    std::array<char, message_text_size> text{};
+    std::ptrdiff_t end = 0;
+    for (const auto& message : error_messages::messages) {
+        std::copy(message.words.begin(), message.words.end(), std::next(text.begin(), end));
+        end += static_cast<std::ptrdiff_t>(message.words.size()) + 1;
+    }
+    return text;
+}();
 
 } // namespace
 
@@ -145,13 +189,13 @@ long write(int fd, const char* bytes, std::size_t size)
 
 int is_non_blocking(int fd)
 {
-    const long flags = system_call(__NR_fcntl, fd, get_status_flags);
-    return flags < 0 ? static_cast<int>(flags) : static_cast<int>((flags & non_blocking) != 0);
+    const long flags = system_call(__NR_fcntl, fd, F_GETFL);
+    return flags < 0 ? static_cast<int>(flags) : static_cast<int>((flags & O_NONBLOCK) != 0);
 }
 
 int wait_until_writable(int fd)
 {
-    pollfd ready{.fd = fd, .events = poll_out, .revents = 0};
+    pollfd ready{.fd = fd, .events = POLLOUT, .revents = 0};
     return static_cast<int>(poll(&ready, 1, -1));
 }
 
@@ -166,7 +210,7 @@ void unblock_signal(int signal)
     // By iterator, which no checked build of the C++ library asserts on.
     *std::next(set.begin(), static_cast<std::ptrdiff_t>(bit / bits_in_a_word)) =
         1UL << (bit % bits_in_a_word);
-    system_call(__NR_rt_sigprocmask, unblock, address(&set), 0, signal_set_size);
+    system_call(__NR_rt_sigprocmask, arch::signals::unblock, address(&set), 0, signal_set_size);
 }
 
 void ignore_signal(int signal) { set_action(signal, ignore_action); }
@@ -193,22 +237,25 @@ void exit_process(int status)
     arch::trap();
 }
 
-// glibc's words, kept in error_messages.h: the message for errno N follows
-// the Nth NUL. The text is cut by its iterators, which no checked build of
-// the C++ library asserts on, as it does on remove_prefix and the like,
+// glibc's words, kept in error_messages.h under each errno's name and
+// packed above: the message of the Nth errno follows the Nth NUL. The
+// tables are walked by pointer, which no checked build of the C++ library
+// asserts on, as it does on operator[], remove_prefix and the like,
 // through a function that only a C runtime defines.
 std::string_view error_message(int error)
 {
-    std::string_view rest = error_messages::text;
-    for (int skipped = 0; skipped < error; ++skipped) {
-        const std::size_t end = rest.find('\0');
-        if (end == std::string_view::npos) {
-            return {};
+    const char* words = message_text.data();
+    for (const std::uint16_t* each = message_errors.data(); *each != 0; each = std::next(each)) {
+        const char* end = words;
+        while (*end != '\0') {
+            end = std::next(end);
         }
-        rest = {std::next(rest.begin(), static_cast<std::ptrdiff_t>(end) + 1), rest.end()};
+        if (std::cmp_equal(*each, error)) {
+            return {words, end};
+        }
+        words = std::next(end);
     }
-    const std::size_t end = std::min(rest.find('\0'), rest.size());
-    return {rest.begin(), std::next(rest.begin(), static_cast<std::ptrdiff_t>(end))};
+    return {};
 }
 
 } // namespace os

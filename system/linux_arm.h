@@ -109,6 +109,8 @@ inline unsigned divide(unsigned numerator, unsigned denominator)
     return quotient;
 }
 
+using signals = kernel::usual_signals;
+
 } // namespace arch
 
 extern "C" {

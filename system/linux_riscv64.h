@@ -66,4 +66,6 @@ long system_call(long number, long first, long second, long third, long fourth, 
     }
 }
 
+using signals = kernel::usual_signals;
+
 } // namespace arch

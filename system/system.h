@@ -3,9 +3,8 @@
 // negated errno on failure.
 //
 // linux.cpp makes the calls itself and starts the process without a C
-// runtime, on x86-64, aarch64, riscv64, ppc64le, s390x, i386 and 32-bit Arm;
-// libc.cpp
-// makes them through the C library.
+// runtime, on x86-64, aarch64, riscv64, ppc64le, s390x, i386, 32-bit Arm
+// and little-endian MIPS; libc.cpp makes them through the C library.
 
 #pragma once
 

@@ -2,9 +2,9 @@
 // the next, said once: the call that waits for room to write, as strace
 // shows it, and the signal of the trap that ends a process whose exits were
 // both refused. Either layer makes the same wait on each architecture:
-// x86-64, ppc64le, s390x, i386 and 32-bit Arm have poll; aarch64 and riscv64 have only
-// ppoll, which takes the time as a timespec (none: no limit) and a signal
-// mask (none, of size 0).
+// x86-64, ppc64le, s390x, i386, 32-bit Arm and MIPS have poll; aarch64 and
+// riscv64 have only ppoll, which takes the time as a timespec (none: no
+// limit) and a signal mask (none, of size 0).
 
 #pragma once
 
@@ -69,11 +69,12 @@ inline constexpr const char* trapped = "killed by SIGSEGV";
 // udf on aarch64 and 32-bit Arm, unimp on riscv64, opcode 0 on s390x: no
 // instruction.
 inline constexpr const char* trapped = "killed by SIGILL";
-#elif defined(__powerpc64__)
-// trap, which traps whatever the operands.
+#elif defined(__powerpc64__) || defined(__mips__)
+// trap on ppc64le, which traps whatever the operands; teq or break on MIPS.
 inline constexpr const char* trapped = "killed by SIGTRAP";
 #else
-#error "the suite knows the traps of x86-64, aarch64, riscv64, ppc64le, s390x, i386 and 32-bit Arm"
+#error                                                                                             \
+    "the suite knows the traps of x86-64, aarch64, riscv64, ppc64le, s390x, i386, 32-bit Arm and MIPS"
 #endif
 
 } // namespace architecture

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -148,28 +149,32 @@ INSTANTIATE_TEST_SUITE_P(
     by_name);
 
 // The build without a C runtime words errors from error_messages.h, which
-// must say what glibc's strerror says, errno by errno, where both know it. Elsewhere, another C
-// library's words are its own, and joinpath asks it.
+// must say what glibc's strerror says, errno by errno, where both know it.
+// Elsewhere, another C library's words are its own, and joinpath asks it.
 TEST(ErrorMessages, AreGlibcsWords)
 {
     if (!ON_GLIBC) {
         GTEST_SKIP() << "the messages are glibc's, and this is not glibc";
     }
-    const std::vector<std::string> messages = built::error_messages();
-    EXPECT_TRUE(std::string_view(error_messages::text).ends_with('\0'))
-        << "the last message has no NUL";
-    ASSERT_GT(messages.size(), 1);
+    const std::map<int, std::string> messages = built::error_messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.size(), error_messages::messages.size()) << "an errno is in the table twice";
     // A table made from a newer glibc may know errnos that this one calls
     // "Unknown error N"; any message both know must be the same words.
-    for (int error = 1; std::cmp_less(error, messages.size()); ++error) {
+    constexpr int largest_errno = 4095;
+    for (int error = 1; error <= largest_errno; ++error) {
         const std::string words = std::strerror(error);
-        if (!words.starts_with("Unknown error")) {
-            EXPECT_EQ(messages.at(static_cast<std::size_t>(error)), words) << "errno " << error;
+        const auto in_table = messages.find(error);
+        if (words.starts_with("Unknown error")) {
+            continue;
+        }
+        if (in_table == messages.end()) {
+            ADD_FAILURE() << "glibc has words for errno " << error
+                          << " that error_messages.h lacks: run error_messages.pl again";
+        } else {
+            EXPECT_EQ(in_table->second, words) << "errno " << error;
         }
     }
-    const int past_the_last = static_cast<int>(messages.size());
-    EXPECT_EQ(std::strerror(past_the_last), "Unknown error " + std::to_string(past_the_last))
-        << "glibc has words that error_messages.h lacks: run error_messages.pl again";
 }
 
 // What the compiler or the C++ library may call behind the code's back:

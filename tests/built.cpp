@@ -55,16 +55,11 @@ const std::string& strace() { return value("strace"); }
 const std::string& unshare() { return value("unshare"); }
 const std::string& layout_unpromised() { return value("layout_unpromised"); }
 
-std::vector<std::string> error_messages()
+std::map<int, std::string> error_messages()
 {
-    std::vector<std::string> messages;
-    std::string_view rest = error_messages::text;
-    for (std::size_t end = 0; (end = rest.find('\0')) != std::string_view::npos;
-         rest.remove_prefix(end + 1)) {
-        messages.emplace_back(rest.substr(0, end));
-    }
-    if (!rest.empty()) {
-        messages.emplace_back(rest); // the test of the table says it has no NUL
+    std::map<int, std::string> messages;
+    for (const auto& message : error_messages::messages) {
+        messages.emplace(message.error, message.words);
     }
     return messages;
 }

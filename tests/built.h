@@ -4,8 +4,8 @@
 
 #pragma once
 
+#include <map>
 #include <string>
-#include <vector>
 
 namespace built {
 
@@ -20,8 +20,8 @@ const std::string& unshare(); // empty if there is none
 const std::string& layout_unpromised();
 
 // The messages of system/error_messages.h, which the build without a C
-// runtime carries, errno by errno: glibc's words, from the newest glibc the
-// table was made with. An empty one is an errno glibc has no words for.
-std::vector<std::string> error_messages();
+// runtime carries, by errno as this architecture numbers it: glibc's words,
+// from the newest glibc the table was made with.
+std::map<int, std::string> error_messages();
 
 } // namespace built

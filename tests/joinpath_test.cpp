@@ -795,19 +795,32 @@ INSTANTIATE_TEST_SUITE_P(Joinpath, CloseError,
 
 class ErrorMessage : public testing::TestWithParam<ErrnoCase> {};
 
-// Without a C runtime the words are those of the glibc that the table was
-// made from, which may know an errno that the glibc here does not.
+// Without a C runtime the words are the table's, which the build's test
+// holds to glibc's (a table made from a newer glibc may know an errno that
+// the glibc here does not); over the C library, they are its own.
 std::string expected_message(int error)
 {
-    std::string words = std::strerror(error);
-    const std::vector<std::string> table = built::error_messages();
-    const auto at = static_cast<std::size_t>(error);
-    if (NO_C_RUNTIME && words.starts_with("Unknown error") && at < table.size() &&
-        !table.at(at).empty()) {
-        return table.at(at);
+    if (!NO_C_RUNTIME) {
+        return std::strerror(error);
     }
-    return words;
+    const std::map<int, std::string> table = built::error_messages();
+    const auto found = table.find(error);
+    return found == table.end() ? "Unknown error " + std::to_string(error) : found->second;
 }
+
+// The table's first errno without a message, and its last with one, as
+// this architecture numbers them.
+int first_gap_in_the_table()
+{
+    const std::map<int, std::string> table = built::error_messages();
+    int error = 1;
+    while (table.contains(error)) {
+        ++error;
+    }
+    return error;
+}
+
+int last_in_the_table() { return built::error_messages().rbegin()->first; }
 
 TEST_P(ErrorMessage, IsTheCLibrarys)
 {
@@ -822,10 +835,11 @@ INSTANTIATE_TEST_SUITE_P(
     Joinpath, ErrorMessage,
     testing::Values(ErrnoCase{"QuotaExceeded", EDQUOT}, ErrnoCase{"FileTooLarge", EFBIG},
                     ErrnoCase{"NoSuchDevice", ENXIO}, ErrnoCase{"ConnectionReset", ECONNRESET},
-                    ErrnoCase{"FirstWithAMessage", EPERM}, ErrnoCase{"LastWithAMessage", EHWPOISON},
-                    ErrnoCase{"FirstPastTheLast", EHWPOISON + 1},
-                    ErrnoCase{"GapWithoutAMessage", 41}, ErrnoCase{"LongestMessage", EILSEQ},
-                    ErrnoCase{"UnknownToTheCLibrary", 1000},
+                    ErrnoCase{"FirstWithAMessage", EPERM},
+                    ErrnoCase{"LastWithAMessage", last_in_the_table()},
+                    ErrnoCase{"FirstPastTheLast", last_in_the_table() + 1},
+                    ErrnoCase{"GapWithoutAMessage", first_gap_in_the_table()},
+                    ErrnoCase{"LongestMessage", EILSEQ}, ErrnoCase{"UnknownToTheCLibrary", 1000},
                     ErrnoCase{"LargestTheKernelReturns", 4095}),
     by_name);
 

@@ -246,12 +246,24 @@ std::string describe_status(int status)
 // A child that has not ended by then is taken to hang.
 constexpr std::chrono::milliseconds deadline{10'000};
 
-// The signals set in a mask line of /proc/PID/status ("SigBlk:\t0000...").
+// The first 64 signals set in a mask line of /proc/PID/status
+// ("SigBlk:\t0000..."), which has a digit for every four of the kernel's
+// signals: 64 on most architectures, 128 on MIPS. Any of the others set, or
+// no such line, sets them all, which no row arranges.
 std::uint64_t mask_in(const std::string& status, const std::string& field)
 {
     const std::size_t at = status.find("\n" + field + ":\t");
-    return at == std::string::npos ? ~std::uint64_t{0}
-                                   : std::stoull(status.substr(at + field.size() + 3), nullptr, 16);
+    if (at == std::string::npos) {
+        return ~std::uint64_t{0};
+    }
+    const std::size_t start = at + field.size() + 3;
+    const std::string digits = status.substr(start, status.find('\n', start) - start);
+    constexpr std::size_t digits_of_64 = 16;
+    if (digits.size() < digits_of_64 ||
+        digits.find_first_not_of('0') < digits.size() - digits_of_64) {
+        return ~std::uint64_t{0};
+    }
+    return std::stoull(digits.substr(digits.size() - digits_of_64), nullptr, 16);
 }
 
 constexpr std::uint64_t bit(int signal)
@@ -292,6 +304,12 @@ void confirm_start_state(pid_t pid, const Launch& launch)
     ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
 }
 
+// The kernel's signals, in 64-bit words: 64 on most architectures, 128 on
+// MIPS, where the C library's NSIG is 128, one more than the last signal
+// it names, and elsewhere 65.
+constexpr int bits_in_a_word = 64;
+constexpr int kernel_signals = (NSIG - 1 + bits_in_a_word - 1) / bits_in_a_word * bits_in_a_word;
+
 // All zeros is SIG_DFL with no flags and an empty mask in the kernel's
 // struct sigaction, whatever its layout on this architecture; eight words
 // hold any architecture's. The kernel refuses only SIGKILL and SIGSTOP,
@@ -299,7 +317,7 @@ void confirm_start_state(pid_t pid, const Launch& launch)
 void set_default_action(int signal)
 {
     const std::array<unsigned long, 8> by_default{};
-    constexpr std::size_t kernel_mask_size = (NSIG - 1) / 8;
+    constexpr std::size_t kernel_mask_size = kernel_signals / 8;
     syscall(SYS_rt_sigaction, signal, by_default.data(), nullptr, kernel_mask_size);
 }
 
@@ -331,8 +349,9 @@ Child start(Launch& launch)
         // (nohup ignores SIGHUP; glibc's posix_spawn, as make and Ninja
         // start commands, leaves its own two internal signals ignored), but
         // for what the row sets. The kernel is asked itself, as the C
-        // library's sigaction refuses its internal signals.
-        for (int signal = 1; signal < NSIG; ++signal) {
+        // library's sigaction refuses its internal signals, and MIPS's
+        // kernel has one more than its C library names.
+        for (int signal = 1; signal <= kernel_signals; ++signal) {
             set_default_action(signal);
         }
         if (launch.pipe_signal == PipeSignal::ignored) {

@@ -23,13 +23,15 @@ configure_case(on_with_coverage_refused ARGS -DJOINPATH_NO_RUNTIME=ON -DCMAKE_CX
 configure_case(on_with_sanitize_refused ARGS -DJOINPATH_NO_RUNTIME=ON -DJOINPATH_SANITIZE=ON
   STATUS 1
   ERROR "JOINPATH_NO_RUNTIME=ON cannot be had: JOINPATH_SANITIZE needs the C library")
+# What configuration says the direct layer is for, where it is not.
+set(layer_is_for "the build without a C runtime is for Linux on x86-64, aarch64, riscv64, ppc64le, s390x, i386, 32-bit Arm (EABI, little-endian) or MIPS (o32 or n64, little-endian) with g++ or clang")
 # The direct layer's architectures, each cross-built from its toolchain
 # file alone, under AUTO, ON and OFF; and those it is not for. Each is
 # named as a case, by its triplet and by its architecture's part.
-set(arches aarch64 riscv64 powerpc64le s390x i686 armhf armel)
+set(arches aarch64 riscv64 powerpc64le s390x i686 armhf armel mips64el mipsel)
 set(triplets aarch64-linux-gnu riscv64-linux-gnu powerpc64le-linux-gnu s390x-linux-gnu i686-linux-gnu
-             arm-linux-gnueabihf arm-linux-gnueabi)
-set(parts aarch64 riscv64 powerpc64le s390x i686 arm arm)
+             arm-linux-gnueabihf arm-linux-gnueabi mips64el-linux-gnuabi64 mipsel-linux-gnu)
+set(parts aarch64 riscv64 powerpc64le s390x i686 arm arm mips mips)
 foreach(arch triplet IN ZIP_LISTS arches triplets)
   configure_case(auto_for_${arch} NEEDS ${triplet}-g++
     ARGS --toolchain ${SOURCE}/cmake/toolchains/${triplet}.cmake
@@ -41,21 +43,28 @@ foreach(arch triplet IN ZIP_LISTS arches triplets)
     ARGS -DJOINPATH_NO_RUNTIME=OFF --toolchain ${SOURCE}/cmake/toolchains/${triplet}.cmake
     SAYS "joinpath: over the C library, as JOINPATH_NO_RUNTIME=OFF asks")
 endforeach()
-# Big-endian Arm and Arm's old ABI, which Debian builds no toolchain for:
+# Big-endian Arm, Arm's old ABI, big-endian MIPS and MIPS's n32 (32-bit
+# pointers on a 64-bit processor), which Debian releases no port for:
 # clang alone, which can target them, and whose programs cannot be linked
 # here, so that configuration's own checks of the compiler build archives.
-configure_case(on_for_big_endian_arm_refused CXX clang++
-  ARGS -DJOINPATH_NO_RUNTIME=ON -DCMAKE_CXX_COMPILER_TARGET=armeb-linux-gnueabi
-       -DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY
-  STATUS 1
-  ERROR "JOINPATH_NO_RUNTIME=ON cannot be had: the build without a C runtime is for Linux on x86-64, aarch64, riscv64, ppc64le, s390x, i386 or 32-bit Arm (EABI, little-endian) with g++ or clang, not for armeb-unknown-linux-gnueabi (4-byte pointers) with Clang")
-configure_case(on_for_arm_old_abi_refused CXX clang++
-  ARGS -DJOINPATH_NO_RUNTIME=ON -DCMAKE_CXX_COMPILER_TARGET=arm-linux-gnueabi -DCMAKE_CXX_FLAGS=-mabi=apcs-gnu
-       -DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY
-  STATUS 1
-  ERROR "JOINPATH_NO_RUNTIME=ON cannot be had: the build without a C runtime is for Linux on x86-64, aarch64, riscv64, ppc64le, s390x, i386 or 32-bit Arm (EABI, little-endian) with g++ or clang, not for arm-unknown-linux-gnueabi (4-byte pointers) with Clang")
+# A row each: the case's name, clang's target, the machine clang names,
+# and any flag more.
+set(refused_targets
+  "big_endian_arm armeb-linux-gnueabi armeb-unknown-linux-gnueabi"
+  "arm_old_abi arm-linux-gnueabi arm-unknown-linux-gnueabi -DCMAKE_CXX_FLAGS=-mabi=apcs-gnu"
+  "big_endian_mips mips-linux-gnu mips-unknown-linux-gnu"
+  "mips_n32 mips64el-linux-gnuabin32 mips64el-unknown-linux-gnuabin32")
+foreach(row IN LISTS refused_targets)
+  separate_arguments(row UNIX_COMMAND "${row}")
+  list(POP_FRONT row name target machine)
+  configure_case(on_for_${name}_refused CXX clang++
+    ARGS -DJOINPATH_NO_RUNTIME=ON -DCMAKE_CXX_COMPILER_TARGET=${target}
+         -DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY ${row}
+    STATUS 1
+    ERROR "JOINPATH_NO_RUNTIME=ON cannot be had: ${layer_is_for}, not for ${machine} (4-byte pointers) with Clang")
+endforeach()
 configure_case(powerpc64_elfv1_falls_back CXX powerpc64-linux-gnu-g++
-  SAYS "joinpath: over the C library: the build without a C runtime is for Linux on x86-64, aarch64, riscv64, ppc64le, s390x, i386 or 32-bit Arm (EABI, little-endian) with g++ or clang, not for powerpc64-linux-gnu (8-byte pointers) with GNU; on 64-bit POWER, it speaks the little-endian ELFv2 ABI alone; JOINPATH_NO_RUNTIME=ON or OFF chooses")
+  SAYS "joinpath: over the C library: ${layer_is_for}, not for powerpc64-linux-gnu (8-byte pointers) with GNU; on 64-bit POWER, it speaks the little-endian ELFv2 ABI alone; JOINPATH_NO_RUNTIME=ON or OFF chooses")
 # clang named for its target as CMake documents for cross-compiling: what
 # configuration reads of the target is the target's, not the host's.
 configure_case(clang_target_i686 CXX clang++ NEEDS i686-linux-gnu-g++
@@ -63,16 +72,16 @@ configure_case(clang_target_i686 CXX clang++ NEEDS i686-linux-gnu-g++
   SAYS "joinpath: without a C runtime, in one segment")
 configure_case(clang_target_x32_falls_back CXX clang++ NEEDS x86_64-linux-gnux32-g++
   ARGS -DCMAKE_CXX_COMPILER_TARGET=x86_64-linux-gnux32
-  SAYS "joinpath: over the C library: the build without a C runtime is for Linux on x86-64, aarch64, riscv64, ppc64le, s390x, i386 or 32-bit Arm (EABI, little-endian) with g++ or clang, not for x86_64-unknown-linux-gnux32 (4-byte pointers) with Clang; JOINPATH_NO_RUNTIME=ON or OFF chooses")
+  SAYS "joinpath: over the C library: ${layer_is_for}, not for x86_64-unknown-linux-gnux32 (4-byte pointers) with Clang; JOINPATH_NO_RUNTIME=ON or OFF chooses")
 configure_case(clang_target_riscv64_without_small_data CXX clang++ NEEDS riscv64-linux-gnu-g++
   ARGS -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=riscv64 -DCMAKE_CXX_COMPILER_TARGET=riscv64-linux-gnu
   COMPILED_WITH -msmall-data-limit=0
   SAYS "joinpath: without a C runtime, in one segment")
 configure_case(on_for_x32_refused CXX x86_64-linux-gnux32-g++ ARGS -DJOINPATH_NO_RUNTIME=ON
   STATUS 1
-  ERROR "JOINPATH_NO_RUNTIME=ON cannot be had: the build without a C runtime is for Linux on x86-64, aarch64, riscv64, ppc64le, s390x, i386 or 32-bit Arm (EABI, little-endian) with g++ or clang, not for x86_64-linux-gnux32 (4-byte pointers) with GNU")
+  ERROR "JOINPATH_NO_RUNTIME=ON cannot be had: ${layer_is_for}, not for x86_64-linux-gnux32 (4-byte pointers) with GNU")
 configure_case(x32_falls_back CXX x86_64-linux-gnux32-g++
-  SAYS "joinpath: over the C library: the build without a C runtime is for Linux on x86-64, aarch64, riscv64, ppc64le, s390x, i386 or 32-bit Arm (EABI, little-endian) with g++ or clang, not for x86_64-linux-gnux32 (4-byte pointers) with GNU; JOINPATH_NO_RUNTIME=ON or OFF chooses")
+  SAYS "joinpath: over the C library: ${layer_is_for}, not for x86_64-linux-gnux32 (4-byte pointers) with GNU; JOINPATH_NO_RUNTIME=ON or OFF chooses")
 
 # The C++ standard: C++20 or later, as asked.
 configure_case(cxx17_refused ARGS -DCMAKE_CXX_STANDARD=17
